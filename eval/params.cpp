@@ -1,0 +1,3 @@
+#include "eval/params.h"
+
+PackedScore PieceSquareBlock[16][64];

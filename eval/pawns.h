@@ -1,0 +1,28 @@
+// The per-worker pawn table.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+struct PawnRecord {
+  uint64_t key;
+  Bitboard passed[2];
+  Bitboard pawn_attacks[2];
+  Bitboard attack_span[2];
+  PackedScore score;
+  PackedScore shelter[2];
+  Square shelter_king_square[2];
+  uint8_t shelter_castling[2];
+  uint8_t semiopen_files[2];
+  uint8_t file_span[2];
+  int32_t pawns_by_square_colour[2][2];
+  int32_t average_file;
+  int32_t pawn_count;
+  uint8_t drawish_structure;
+  int32_t king_danger_offset[2];
+};
+
+constexpr int PAWN_CACHE_SIZE = 16384;
+
+inline int pawn_cache_index(uint64_t pawn_key) { return int((pawn_key >> 7) & (PAWN_CACHE_SIZE - 1)); }

@@ -1,0 +1,3 @@
+#include "search/hash_table.h"
+
+HashTable hash_table;
