@@ -30,4 +30,4 @@ run_tests build-test/w32-popc
 build build-test/asan -DTALVERO_CPU=generic -DTALVERO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TALVERO_TEST_SCALE=0.1 run_tests build-test/asan
 build build-test/tsan -DTALVERO_CPU=generic -DTALVERO_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
-TALVERO_TEST_SCALE=0.1 TSAN_OPTIONS="halt_on_error=1" run_tests build-test/tsan -L concurrency
+TALVERO_TEST_SCALE=0.1 TSAN_OPTIONS="halt_on_error=1" run_tests build-test/tsan -R "[Cc]oncurrency"
