@@ -1,0 +1,3 @@
+#include "search/time_budget.h"
+
+TimeBudget time_budget;
