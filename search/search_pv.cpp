@@ -284,7 +284,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
         line->depth = d;
         if (const uint32_t* child = (st + 1)->pv)
           for (int i = 0; child[i] && line->pv_length < MAX_PV; ++i) line->pv[line->pv_length++] = child[i];
-        if (k > 1 && is_main) main_worker()->root_move_changes += 1024;
+        if (k > 1 && is_main) static_cast<MainWorker*>(worker_pool.workers[0])->root_move_changes += 1024;
         if (is_main && elapsed_ms(time_budget) > 4000) {
           uci_print_line(format_pv_lines(pos, alpha, beta, w->line_index));
         }

@@ -1,6 +1,7 @@
 // Zero-window search of the nodes off the principal variation.
 #include "search/move_selector.h"
 #include "search/node.h"
+#include "eval/null_move_guard.h"
 #include "search/progress.h"
 #include "search/search_tables.h"
 #include "search/tablebase_hooks.h"

@@ -90,7 +90,7 @@ void clear_search_state() {
     std::memset(data->gain_history, 0, sizeof(data->gain_history));
     std::memset(data->counter_moves, 0, sizeof(data->counter_moves));
   }
-  if (MainWorker* main = main_worker()) {
+  if (MainWorker* main = static_cast<MainWorker*>(worker_pool.workers[0])) {
     main->last_score = SCORE_NONE;
     main->last_depth = 7992;
     main->easy_move_allowed = false;

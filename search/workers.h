@@ -107,6 +107,8 @@ extern std::atomic<uint8_t> stop_flag;
 extern std::atomic<uint8_t> waiting_for_stop;
 extern std::atomic<uint8_t> search_running;
 
+struct SearchLimits;
+
 void init_worker_pool(WorkerPool& pool);
 void construct_worker(SearchWorker* worker);
 void worker_idle_loop(SearchWorker* worker);
@@ -120,8 +122,9 @@ uint64_t total_tb_hits(const WorkerPool& pool);
 int displayed_depth(const WorkerPool& pool, int d);
 void clear_node_tables(WorkerPool& pool);
 void shutdown_worker_pool(WorkerPool& pool);
+// Hands a search to the main worker ("go", "bench"); returns at once.
+void start_search(WorkerPool& pool, Position& root, const SearchLimits& limits);
 
-inline MainWorker* main_worker() { return static_cast<MainWorker*>(worker_pool.workers[0]); }
 // Node counters are written by their own worker only and read by others while it searches.
 inline uint64_t read_counter(const uint64_t& c) {
   return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(c)).load(std::memory_order_relaxed);
