@@ -23,10 +23,15 @@ int worth(const HashEntry* e, int age) {
 
 }  // namespace
 
-void resize_hash(uint64_t mb) {
-  if (mb == 0) mb = 1;
+uint64_t hash_clusters_for(uint64_t mb) {
   uint64_t n = 1;
   while (n * 2 <= mb * 32768) n *= 2;
+  return n;
+}
+
+void resize_hash(uint64_t mb) {
+  if (mb == 0) mb = 1;
+  uint64_t n = hash_clusters_for(mb);
   if (n == hash_table.cluster_count) return;
 
   if (hash_table.clusters) free_pages(hash_table.clusters);

@@ -45,6 +45,8 @@ struct HashTable {
 
 extern HashTable hash_table;
 
+// Clusters for a size in MB: the largest power of two that fits.
+uint64_t hash_clusters_for(uint64_t mb);
 void resize_hash(uint64_t mb);
 void clear_hash();
 void release_hash();
