@@ -1,11 +1,8 @@
-// Endgame scaling functions: each recognises drawish patterns of one material family and answers a
-// scale for the strong side S, 0..200 (100 leaves the evaluation alone, 0 is a dead draw), or 255 when
-// it has no opinion. The black-strong instance is the exact colour mirror of the white one.
+// Endgame scaling functions: a scale for the strong side S, or SCALE_NO_OPINION.
 #pragma once
 
 #include "board/position.h"
-
-constexpr int NO_SCALE_OPINION = 255;
+#include "eval/endgames.h"
 
 template <Colour S> int bishop_pawns_scale(const Position& pos);
 template <Colour S> int kqkrp_scale(const Position& pos);
