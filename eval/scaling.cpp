@@ -4,7 +4,7 @@
 #include "eval/scaling.h"
 
 #include "board/bitboard.h"
-#include "eval/endgame_catalog.h"
+#include "eval/kpk.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ int kpkp_scale(const Position& pos) {
   View<S> v(pos);
   int p = v.first(S, PAWN);
   v.normalise_on(p);
-  if (rank_of(p) >= 4 && file_of(p) != 0) return NO_SCALE_OPINION;
+  if (rank_of(p) >= 4 && file_of(p) != 0) return SCALE_NO_OPINION;
   if (kpk_probe(Square(v.king(S)), Square(p), Square(v.king(v.W)), v.strong_to_move() ? 0 : 1))
-    return NO_SCALE_OPINION;
+    return SCALE_NO_OPINION;
   return 0;
 }
 
@@ -76,13 +76,13 @@ int rook_file_pawns_scale(const Position& pos) {
   Bitboard pawns = v.pieces(S, PAWN);
   int kw = v.king(v.W);
   // Any pawn on the defending king's rank or beyond leaves the ending alone.
-  if (pawns & ~forward_ranks[BLACK][rank_of(kw)]) return NO_SCALE_OPINION;
+  if (pawns & ~forward_ranks[BLACK][rank_of(kw)]) return SCALE_NO_OPINION;
   int rook_file;
   if ((pawns & ~file_mask[0]) == 0) rook_file = 0;
   else if ((pawns & ~file_mask[7]) == 0) rook_file = 7;
-  else return NO_SCALE_OPINION;
+  else return SCALE_NO_OPINION;
   int fd = file_of(kw) > rook_file ? file_of(kw) - rook_file : rook_file - file_of(kw);
-  return fd <= 1 ? 0 : NO_SCALE_OPINION;
+  return fd <= 1 ? 0 : SCALE_NO_OPINION;
 }
 
 template <Colour S>
@@ -90,22 +90,22 @@ int knpk_scale(const Position& pos) {
   View<S> v(pos);
   int p = v.first(S, PAWN);
   v.normalise_on(p);
-  if (p != A7) return NO_SCALE_OPINION;
+  if (p != A7) return SCALE_NO_OPINION;
   int kw = v.king(v.W);
   if (dist(A8, kw) <= 1) return 0;
-  if (v.king(S) != A8) return NO_SCALE_OPINION;
+  if (v.king(S) != A8) return SCALE_NO_OPINION;
   if (kw == C7 || kw == C8) {
     bool other_colour = is_dark(v.first(S, KNIGHT)) != is_dark(kw);
-    return other_colour == !v.strong_to_move() ? 0 : NO_SCALE_OPINION;
+    return other_colour == !v.strong_to_move() ? 0 : SCALE_NO_OPINION;
   }
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 template <Colour S>
 int kqkp_scale(const Position& pos) {
   View<S> v(pos);
   int p = v.first(v.W, PAWN);
-  if (p != A2 && p != C2 && p != F2 && p != H2) return NO_SCALE_OPINION;
+  if (p != A2 && p != C2 && p != F2 && p != H2) return SCALE_NO_OPINION;
   // Mirroring first is harmless: every rule before the normalising step is symmetric in the files.
   v.normalise_on(p);
   int ks = v.king(S), kw = v.king(v.W), q = v.first(S, QUEEN);
@@ -113,25 +113,25 @@ int kqkp_scale(const Position& pos) {
   Bitboard a = rook_attacks(Square(q), occ) | bishop_attacks(Square(q), occ) | step_attacks[W_KING][ks];
   int f = v.strong_to_move() && (a & bit(p)) ? 1 : 2;
   int promo = file_of(p);
-  if (q == promo) return NO_SCALE_OPINION;
-  if (rank_of(kw) > f) return NO_SCALE_OPINION;
-  if (dist(kw, p) > f && !(p == C2 && kw == A1)) return NO_SCALE_OPINION;
+  if (q == promo) return SCALE_NO_OPINION;
+  if (rank_of(kw) > f) return SCALE_NO_OPINION;
+  if (dist(kw, p) > f && !(p == C2 && kw == A1)) return SCALE_NO_OPINION;
   if (p == A2) {
     if (file_of(ks) >= 5 || ks > D5) return 0;
-    if (v.in_check() || v.strong_to_move()) return NO_SCALE_OPINION;
+    if (v.in_check() || v.strong_to_move()) return SCALE_NO_OPINION;
     if (dist(A1, kw) == 1) return 0;
-    if (file_of(q) == 0) return NO_SCALE_OPINION;
-    return (a & bit(A1)) ? NO_SCALE_OPINION : 0;
+    if (file_of(q) == 0) return SCALE_NO_OPINION;
+    return (a & bit(A1)) ? SCALE_NO_OPINION : 0;
   }
   if (file_of(kw) >= 2) {
     if (file_of(ks) == 7 || ks > D5) return 0;
   } else {
     if (file_of(ks) >= 5 || ks > C4) return 0;
   }
-  if (v.in_check() || v.strong_to_move()) return NO_SCALE_OPINION;
+  if (v.in_check() || v.strong_to_move()) return SCALE_NO_OPINION;
   if (dist(C1, kw) == 1) return 0;
-  if (file_of(q) == 2) return NO_SCALE_OPINION;
-  return (a & bit(C1)) ? NO_SCALE_OPINION : 0;
+  if (file_of(q) == 2) return SCALE_NO_OPINION;
+  return (a & bit(C1)) ? SCALE_NO_OPINION : 0;
 }
 
 template <Colour S>
@@ -142,11 +142,11 @@ int krkp_scale(const Position& pos) {
   int promo = file_of(p);
   int tempo = v.tempo();
   int lowest_king_rank = rank_of(ks) > 0 ? rank_of(ks) - 1 : 0;
-  if (lowest_king_rank < q) return NO_SCALE_OPINION;
-  if (q >= 3 && rank_of(kw) > q) return NO_SCALE_OPINION;
+  if (lowest_king_rank < q) return SCALE_NO_OPINION;
+  if (q >= 3 && rank_of(kw) > q) return SCALE_NO_OPINION;
   Bitboard attackers = step_attacks[W_KING][ks] | rook_attacks(Square(r), v.occupied());
   int f = v.strong_to_move() && (attackers & bit(p)) ? 1 : 2;
-  if (dist(kw, p) > f) return NO_SCALE_OPINION;
+  if (dist(kw, p) > f) return SCALE_NO_OPINION;
   int d = dist(kw, promo) + q + (file_of(r) == file_of(p) ? 1 : 0) - 2;
   int u = dist(ks, promo) - tempo;
   int pf = file_of(p), fs = file_of(ks), fw = file_of(kw);
@@ -155,10 +155,10 @@ int krkp_scale(const Position& pos) {
     u += 1;
     if ((fw > fs && fw < pf) || (fw < fs && fw > pf)) u += 1;
   }
-  if (u <= d) return NO_SCALE_OPINION;
+  if (u <= d) return SCALE_NO_OPINION;
   if (dist(kw, p) < dist(ks, p) - tempo) return 0;
   if (q < rank_of(ks) - tempo) return 0;
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 template <Colour S>
@@ -201,7 +201,7 @@ int krpkr_scale(const Position& pos) {
     if (file_of(kw) == f) return 16;
     if (file_distance(kw, p) == 1 && dist(ks, kw) > 2) return 38 - 3 * dist(ks, kw);
   }
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 template <Colour S>
@@ -213,12 +213,12 @@ int krppkrp_scale(const Position& pos) {
   p1 = v.sq(p1);
   p2 = v.sq(p2);
   Bitboard theirs = v.pieces(v.W, PAWN);
-  if (!(theirs & passed_pawn_mask[WHITE][p1]) || !(theirs & passed_pawn_mask[WHITE][p2])) return NO_SCALE_OPINION;
+  if (!(theirs & passed_pawn_mask[WHITE][p1]) || !(theirs & passed_pawn_mask[WHITE][p2])) return SCALE_NO_OPINION;
   int kw = v.king(v.W);
-  if (file_distance(kw, p1) > 1 || file_distance(kw, p2) > 1) return NO_SCALE_OPINION;
+  if (file_distance(kw, p1) > 1 || file_distance(kw, p2) > 1) return SCALE_NO_OPINION;
   int r = rank_of(p1) > rank_of(p2) ? rank_of(p1) : rank_of(p2);
   if (rank_of(kw) > r) return by_rank[r];
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 template <Colour S>
@@ -234,10 +234,10 @@ int kbpkb_scale(const Position& pos) {
     if (rank_of(p) <= 4) return 0;
     Bitboard front = forward_file[WHITE][p];
     if ((front & bit(kw)) && is_dark(kw) != is_dark(bs)) return 0;
-    if (!((bw_att | bit(bw)) & front)) return NO_SCALE_OPINION;
+    if (!((bw_att | bit(bw)) & front)) return SCALE_NO_OPINION;
     if (!v.strong_to_move()) return 0;
     Bitboard hits = step_attacks[W_KING][ks] | step_attacks[W_PAWN][p] | bishop_attacks(Square(bs), occ);
-    return (hits & bit(bw)) ? NO_SCALE_OPINION : 0;
+    return (hits & bit(bw)) ? SCALE_NO_OPINION : 0;
   }
 
   if (!is_dark(bs)) {
@@ -247,11 +247,11 @@ int kbpkb_scale(const Position& pos) {
     kw ^= 7;
   }
   if ((forward_file[WHITE][p] & bit(kw)) && !is_dark(kw)) return 0;
-  if (!(dist(kw, p) == 1 && rank_of(kw) < rank_of(p))) return NO_SCALE_OPINION;
+  if (!(dist(kw, p) == 1 && rank_of(kw) < rank_of(p))) return SCALE_NO_OPINION;
   int fd = file_distance(kw, ks);
-  if (v.strong_to_move() ? fd > 0 : fd > 1) return NO_SCALE_OPINION;
+  if (v.strong_to_move() ? fd > 0 : fd > 1) return SCALE_NO_OPINION;
   static constexpr uint8_t holding_files[8] = {0, 0, 0, 0x80, 0xC1, 0xE3, 0xF7, 0};
-  if (holding_files[rank_of(p)] & (1u << file_of(p))) return NO_SCALE_OPINION;
+  if (holding_files[rank_of(p)] & (1u << file_of(p))) return SCALE_NO_OPINION;
   return 0;
 }
 
@@ -259,7 +259,7 @@ template <Colour S>
 int kbppkb_scale(const Position& pos) {
   View<S> v(pos);
   int bs = v.first(S, BISHOP), bw = v.first(v.W, BISHOP), kw = v.king(v.W);
-  if (is_dark(bs) == is_dark(bw)) return NO_SCALE_OPINION;
+  if (is_dark(bs) == is_dark(bw)) return SCALE_NO_OPINION;
   int p1 = v.sq(pos.squares_by_code[make_piece(S, PAWN)][0]);
   int p2 = v.sq(pos.squares_by_code[make_piece(S, PAWN)][1]);
   int front = rank_of(p1) > rank_of(p2) ? p1 : p2;
@@ -269,20 +269,20 @@ int kbppkb_scale(const Position& pos) {
   Bitboard bw_att = bishop_attacks(Square(bw), v.occupied());
   if (file_of(p1) == file_of(p2)) {
     if (file_of(kw) == file_of(b1) && rank_of(kw) >= rank_of(b1) && is_dark(kw) != is_dark(bs)) return 0;
-    return NO_SCALE_OPINION;
+    return SCALE_NO_OPINION;
   }
   if (file_distance(p1, p2) == 1) {
     if (kw == b1 && is_dark(b1) != is_dark(bs)) {
       int rank_gap = rank_of(p1) > rank_of(p2) ? rank_of(p1) - rank_of(p2) : rank_of(p2) - rank_of(p1);
       if (bw == b2 || (bw_att & bit(b2)) || rank_gap >= 2) return 0;
-      return NO_SCALE_OPINION;
+      return SCALE_NO_OPINION;
     }
     if (kw == b2 && is_dark(b2) != is_dark(bs)) {
       if (bw == b1 || (bw_att & bit(b1))) return 0;
-      return NO_SCALE_OPINION;
+      return SCALE_NO_OPINION;
     }
   }
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 template <Colour S>
@@ -291,16 +291,16 @@ int knpkb_scale(const Position& pos) {
   int p = v.first(S, PAWN);
   if (bishop_attacks(Square(v.first(v.W, BISHOP)), v.occupied()) & forward_file[WHITE][p])
     return 2 * dist(v.king(v.W), p);
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 template <Colour S>
 int kbpkn_scale(const Position& pos) {
   View<S> v(pos);
   int p = v.first(S, PAWN), kw = v.king(v.W);
-  if (!(forward_file[WHITE][p] & bit(kw))) return NO_SCALE_OPINION;
+  if (!(forward_file[WHITE][p] & bit(kw))) return SCALE_NO_OPINION;
   if (is_dark(kw) != is_dark(v.first(S, BISHOP))) return 0;
-  if (rank_of(kw) >= 6) return NO_SCALE_OPINION;
+  if (rank_of(kw) >= 6) return SCALE_NO_OPINION;
   return 0;
 }
 
@@ -308,23 +308,23 @@ template <Colour S>
 int krpkb_scale(const Position& pos) {
   View<S> v(pos);
   int p = v.first(S, PAWN);
-  if (file_of(p) != 0 && file_of(p) != 7) return NO_SCALE_OPINION;
+  if (file_of(p) != 0 && file_of(p) != 7) return SCALE_NO_OPINION;
   int kw = v.king(v.W), ks = v.king(S), bw = v.first(v.W, BISHOP);
   int promo = sq_of(file_of(p), 7);
   if (rank_of(p) == 4) {
-    if (is_dark(p) != is_dark(bw)) return NO_SCALE_OPINION;
+    if (is_dark(p) != is_dark(bw)) return SCALE_NO_OPINION;
     int d = dist(promo, kw);
     if (d > 2) return 75;
     if (d >= 1) return 38;
     return (file_of(kw) == file_of(ks) && rank_of(kw) == rank_of(ks) + 2) ? 75 : 38;
   }
   if (rank_of(p) == 5) {
-    if (dist(promo, kw) > 1) return NO_SCALE_OPINION;
-    if (!(empty_board_attacks[BISHOP][bw] & bit(p + 8))) return NO_SCALE_OPINION;
+    if (dist(promo, kw) > 1) return SCALE_NO_OPINION;
+    if (!(empty_board_attacks[BISHOP][bw] & bit(p + 8))) return SCALE_NO_OPINION;
     if (file_distance(bw, p) >= 2) return 12;
-    return NO_SCALE_OPINION;
+    return SCALE_NO_OPINION;
   }
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 template <Colour S>
@@ -336,7 +336,7 @@ int kqkrp_scale(const Position& pos) {
   Bitboard weak_rest = pos.bb_by_colour[w] ^ pos.bb_by_code[make_piece(w, KING)] ^ pos.bb_by_code[make_piece(w, ROOK)] ^
                        pos.bb_by_code[make_piece(w, PAWN)];
   if (strong_rest || weak_rest || v.count(S, QUEEN) != 1 || v.count(w, ROOK) != 1 || v.count(w, PAWN) == 0)
-    return NO_SCALE_OPINION;
+    return SCALE_NO_OPINION;
   int kw = v.king(w), ks = v.king(S), rw = v.first(w, ROOK);
   if (!(rank_of(kw) >= 6 && rank_of(ks) <= 4 && rank_of(rw) == 5)) return 75;
   Bitboard defenders = v.pieces(w, PAWN) & ~file_mask[0] & ~file_mask[7] & step_attacks[W_KING][kw] &
@@ -347,7 +347,7 @@ int kqkrp_scale(const Position& pos) {
 template <Colour S>
 int bishop_pawns_scale(const Position& pos) {
   View<S> v(pos);
-  if (v.count(S, PAWN) == 0) return NO_SCALE_OPINION;
+  if (v.count(S, PAWN) == 0) return SCALE_NO_OPINION;
   int kw = v.king(v.W), ks = v.king(S);
   Bitboard ours = v.pieces(S, PAWN);
   int b = v.first(S, BISHOP);
@@ -408,15 +408,15 @@ int bishop_pawns_scale(const Position& pos) {
   if (p0 == B6 && (Q & bit(B7)) && (Z & (bit(B8) | bit(C8)))) return 0;
   if (P == (bit(B5) | bit(A6))) {
     const Bitboard zone = bit(B6) | bit(C6) | bit(A7) | bit(B7) | bit(C7);
-    if ((Q & zone) == (bit(B6) | bit(A7))) return (Z & bit(B8)) ? 0 : NO_SCALE_OPINION;
-    return NO_SCALE_OPINION;
+    if ((Q & zone) == (bit(B6) | bit(A7))) return (Z & bit(B8)) ? 0 : SCALE_NO_OPINION;
+    return SCALE_NO_OPINION;
   }
   if (P == (bit(C4) | bit(B5) | bit(A6))) {
     const Bitboard zone = bit(C5) | bit(D5) | bit(B6) | bit(C6) | bit(D6) | bit(A7) | bit(B7) | bit(C7) | bit(D7);
-    if ((Q & zone) == (bit(C5) | bit(B6) | bit(A7))) return (Z & bit(B8)) ? 0 : NO_SCALE_OPINION;
-    return NO_SCALE_OPINION;
+    if ((Q & zone) == (bit(C5) | bit(B6) | bit(A7))) return (Z & bit(B8)) ? 0 : SCALE_NO_OPINION;
+    return SCALE_NO_OPINION;
   }
-  return NO_SCALE_OPINION;
+  return SCALE_NO_OPINION;
 }
 
 #define TALVERO_SCALING_INSTANCES(name) \

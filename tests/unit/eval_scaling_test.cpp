@@ -2,16 +2,10 @@
 // written with White strong and again on the colour-mirrored board with Black strong.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "board/bitboard.h"
-#include "board/zobrist.h"
-#include "eval/endgame_catalog.h"
 #include "eval/scaling.h"
-#include "search/workers.h"
+#include "eval_support.h"
 
 namespace {
 
@@ -23,48 +17,6 @@ struct ScalePair {
 };
 
 #define PAIR(name) ScalePair{&name<WHITE>, &name<BLACK>}
-
-// Ranks flipped, colours exchanged, side to move swapped.
-std::string mirror_fen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string placement, side, castling, ep, rest;
-  in >> placement >> side >> castling >> ep;
-  std::getline(in, rest);
-  std::string ranks[8];
-  int r = 0;
-  for (char ch : placement) {
-    if (ch == '/') r++;
-    else ranks[r] += std::isalpha(static_cast<unsigned char>(ch)) ? char(ch ^ 32) : ch;
-  }
-  std::string out;
-  for (int i = 7; i >= 0; i--) out += ranks[i] + (i ? "/" : "");
-  std::string cs;
-  for (char ch : castling) cs += ch == '-' ? ch : char(ch ^ 32);
-  if (ep != "-") ep[1] = char('1' + '8' - ep[1]);
-  return out + (side == "w" ? " b " : " w ") + cs + " " + ep + rest;
-}
-
-struct ScalingBoard {
-  std::unique_ptr<WorkerData> data = std::make_unique<WorkerData>();
-  SearchWorker worker;
-  Position pos;
-
-  ScalingBoard() { worker.data = data.get(); }
-  const Position& set(const std::string& fen) {
-    pos.set_from_fen(fen, false, &worker);
-    return pos;
-  }
-};
-
-class ScalingTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    init_bitboards();
-    init_zobrist_keys();
-    init_kpk_bitbase();
-  }
-  ScalingBoard board;
-};
 
 struct ScaleCase {
   const char* name;
@@ -181,10 +133,11 @@ const ScaleCase cases[] = {
     {"bishop_pawns_a6_a7_b7_pawn", PAIR(bishop_pawns_scale), "1k6/pp6/P7/8/8/8/4B3/K7 w - - 0 1", 255},
 };
 
-class ScalingTable : public ScalingTest, public ::testing::WithParamInterface<ScaleCase> {};
+class ScalingTable : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScalingTable, WhiteStrongAndMirrored) {
   const ScaleCase& c = GetParam();
+  EvalBoard board;
   EXPECT_EQ(c.fn.white(board.set(c.fen)), c.expected) << c.fen;
   std::string mirrored = mirror_fen(c.fen);
   EXPECT_EQ(c.fn.black(board.set(mirrored)), c.expected) << mirrored;
