@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "board/position.h"
+#include "eval/endgames.h"
 #include "search/history.h"
 #include "search/worker_data.h"
 
@@ -70,6 +71,7 @@ struct WorkerPool {
   int64_t strength_node_limit = 0;
   int32_t numa_offset = 0;
   int32_t numa_highest_node = 0;
+  EndgameCatalog endgames;
 };
 
 extern WorkerPool worker_pool;
