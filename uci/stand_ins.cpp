@@ -74,16 +74,22 @@ void wake_worker(SearchWorker* worker, bool) {
   worker->wake.notify_one();
 }
 
-// Answers at once with the first legal move so that a GUI can be exercised.
+// Answers at once with the first search move, else the first legal move, so that a GUI can be
+// exercised.
 void start_search(WorkerPool& pool, Position& root, const SearchLimits& limits) {
   wait_until_idle(pool.workers[0]);
   stop_flag.store(0);
   waiting_for_stop.store(0);
   search_limits = limits;
   pool.root_position = &root;
-  ScoredMove list[MAX_MOVES];
-  ScoredMove* end = root.generate_legal(list);
-  uci_print_line("bestmove " + move_to_uci(end == list ? NO_MOVE : list[0].move, root));
+  Move best = NO_MOVE;
+  for (int i = 0; i < limits.searchmoves_count && best == NO_MOVE; ++i) best = limits.searchmoves[i];
+  if (best == NO_MOVE) {
+    ScoredMove list[MAX_MOVES];
+    ScoredMove* end = root.generate_legal(list);
+    if (end != list) best = list[0].move;
+  }
+  uci_print_line("bestmove " + move_to_uci(best, root));
 }
 
 // --- hash table: sizes and reports without memory behind it.
