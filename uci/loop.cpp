@@ -29,10 +29,8 @@ constexpr int KEPT_GAME_RECORDS = 128;
 
 SearchWorker* main_worker() { return worker_pool.workers[0]; }
 
-void raise_stop_flag() {
-  stop_flag.store(1);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-}
+// A sequentially consistent store is a full fence (a locked exchange on x86).
+void raise_stop_flag() { stop_flag.store(1, std::memory_order_seq_cst); }
 
 // A long move list would run past the stack: move the records that the repetition test can still
 // reach down to its start and drop the older ones.

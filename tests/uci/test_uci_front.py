@@ -16,10 +16,10 @@ class StartUp(unittest.TestCase):
         self.assertEqual(lines[0], expected_product_line())
         self.assertTrue(lines[1].startswith("Copyright (C) 2016 "), lines[1])
         self.assertEqual(lines[2], "")
-        self.assertEqual(lines[3], "info string 1 thread used")
-        self.assertRegex(lines[4], HASH_LINE)
-        self.assertEqual(HASH_LINE.match(lines[4]).group(1), "128")
-        self.assertEqual(len(lines), 5)
+        # On a machine with several NUMA nodes the NUMA report comes before the thread line.
+        self.assertEqual(lines[-2], "info string 1 thread used")
+        self.assertRegex(lines[-1], HASH_LINE)
+        self.assertEqual(HASH_LINE.match(lines[-1]).group(1), "128")
 
     def test_end_of_input_counts_as_quit(self):
         lines, _, rc = run([], stdin_text="isready\n")
