@@ -22,9 +22,15 @@ for cpu in generic popc pext; do
   run_tests "build-test/x64-$cpu"
 done
 
-# 32-bit: build both editions, run the perft smoke test and the 32-bit option listings.
+# 32-bit builds run the perft smoke test and the black-box dialogues (their option listings differ).
 build build-test/w32-popc -DTALVERO_EDITION=quorel -DTALVERO_BITS=32 -DTALVERO_CPU=popc
 run_tests build-test/w32-popc
+
+# The standard edition differs only in limits and options: check its dialogues in both word sizes.
+build build-test/std-x64 -DTALVERO_EDITION=standard -DTALVERO_BITS=64 -DTALVERO_CPU=popc -DTALVERO_TESTS=ON
+run_tests build-test/std-x64 -R "^(uci_|perft_smoke)"
+build build-test/std-w32 -DTALVERO_EDITION=standard -DTALVERO_BITS=32 -DTALVERO_CPU=generic
+run_tests build-test/std-w32 -R "^(uci_|perft_smoke)"
 
 # Sanitizers catch memory faults and races that a plain build hides.
 build build-test/asan -DTALVERO_CPU=generic -DTALVERO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
