@@ -108,7 +108,6 @@ void large_page_test() {
 }
 
 // --- option handlers of later parts
-void on_option_hash(OptionRecord& record) { resize_hash(uint64_t(option_as_int(record))); }
 void on_option_clear_hash(OptionRecord&) {}
 void on_option_threads(OptionRecord&) {}
 void on_option_syzygy_path(OptionRecord&) {}
