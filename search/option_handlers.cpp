@@ -5,8 +5,6 @@
 #include "uci/handlers.h"
 #include "uci/output.h"
 
-void on_option_hash(OptionRecord& record) { resize_hash(uint64_t(option_as_int(record))); }
-
 void on_option_clear_hash(OptionRecord&) {
   clear_search_state();
   uci_print_line("info string Hash cleared");

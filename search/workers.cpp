@@ -87,6 +87,7 @@ void init_worker_pool(WorkerPool& pool) {
   construct_worker(main);
   pool.workers[0] = main;
   pool.count = 1;
+  register_endgames(pool.endgames);
   set_worker_count(pool);
   pool.fifty_move_distance = 50;
   pool.multi_pv = 1;

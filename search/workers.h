@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "board/position.h"
+#include "eval/endgames.h"
 #include "search/history.h"
 #include "search/worker_data.h"
 
@@ -78,6 +79,7 @@ struct WorkerPool {
   int32_t iteration_step = 8;
   int32_t root_side = 0;
   int32_t contempt = 0;
+  EndgameCatalog endgames;
   Position* root_position = nullptr;
   RootLineList root_lines;
   PlyState* root_state = nullptr;

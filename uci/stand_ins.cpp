@@ -1,0 +1,34 @@
+// TEMPORARY stand-ins so that the front end runs before the evaluation, the search, the pool, the
+// hash table and the bench exist. Every owner deletes its part when the real one lands.
+#include "uci/stand_ins.h"
+
+#include <iostream>
+
+#include "uci/handlers.h"
+#include "uci/output.h"
+
+// --- search
+void apply_ponderhit() {}
+
+// --- bench, large pages
+void run_bench(Position&, std::istream&) {}
+
+void large_page_test() {
+  const std::string rule(31, '=');
+  uci_print_line("Large Page Test");
+  uci_print_line(rule);
+  uci_print_line("Memory size 2 MB: failed");
+  uci_print_line(rule);
+}
+
+// --- option handlers of later parts
+void on_option_syzygy_path(OptionRecord&) {}
+void on_option_nalimov_path(OptionRecord&) {}
+void on_option_nalimov_cache(OptionRecord&) {}
+void on_option_numa_offset(OptionRecord&) {}
+void on_option_numa_enabled(OptionRecord&) {}
+void on_option_strength(OptionRecord&) {}
+void on_option_uci_elo(OptionRecord&) {}
+void on_option_fifty_move_distance(OptionRecord&) {}
+void on_option_save_hash_to_file(OptionRecord&) {}
+void on_option_load_hash_from_file(OptionRecord&) {}
