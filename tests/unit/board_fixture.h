@@ -74,7 +74,10 @@ inline std::string move_text(Move m) {
 
 inline std::string moves_text(const std::vector<Move>& moves) {
   std::string s;
-  for (Move m : moves) s += (s.empty() ? "" : " ") + move_text(m);
+  for (Move m : moves) {
+    if (!s.empty()) s += ' ';
+    s += move_text(m);
+  }
   return s;
 }
 
