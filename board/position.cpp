@@ -59,6 +59,8 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960_mode, Sea
   std::memset(squares_by_code, NO_SQUARE, sizeof(squares_by_code));
   state = &owner->data->stack[0];
   std::memset(static_cast<void*>(state), 0, sizeof(PlyState));
+  // No evaluation is cached yet, so the first child cannot exit lazily from a zero value.
+  state->eval_cache = EVAL_CACHE_NONE;
   chess960 = chess960_mode;
   in >> std::noskipws;
 

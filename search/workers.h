@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "board/position.h"
+#include "eval/endgames.h"
 #include "search/history.h"
 #include "search/worker_data.h"
 
@@ -70,9 +71,18 @@ struct WorkerPool {
   int64_t strength_node_limit = 0;
   int32_t numa_offset = 0;
   int32_t numa_highest_node = 0;
+  EndgameCatalog endgames;
 };
 
 extern WorkerPool worker_pool;
 extern std::atomic<uint8_t> stop_flag;
 extern std::atomic<uint8_t> waiting_for_stop;
 extern std::atomic<uint8_t> search_running;
+
+struct SearchLimits;
+
+void init_worker_pool(WorkerPool& pool);
+void shutdown_worker_pool(WorkerPool& pool);
+void start_search(WorkerPool& pool, Position& root, const SearchLimits& limits);
+void wait_until_idle(SearchWorker* worker);
+void wake_worker(SearchWorker* worker, bool start);

@@ -1,0 +1,10 @@
+// Threats against enemy pieces, passed pawns, and the outpost, space and blockade group.
+#pragma once
+
+#include "board/position.h"
+#include "eval/eval_info.h"
+
+// Each adds white's terms and subtracts black's, reading the attack sets of info.
+void evaluate_threats(const Position& pos, EvalInfo& info);
+void evaluate_passed_pawns(const Position& pos, EvalInfo& info);
+void evaluate_space(const Position& pos, EvalInfo& info);
