@@ -8,3 +8,9 @@
 void evaluate_threats(const Position& pos, EvalInfo& info);
 void evaluate_passed_pawns(const Position& pos, EvalInfo& info);
 void evaluate_space(const Position& pos, EvalInfo& info);
+
+// One side's share of each group (positive is good for that side): a's threats against the other
+// side, and c's passed pawns and space terms.
+template <Colour a> ScorePair threats_by(const Position& pos, const EvalInfo& info);
+template <Colour c> ScorePair passed_pawn_terms(const Position& pos, const EvalInfo& info);
+template <Colour c> ScorePair space_terms(const Position& pos, const EvalInfo& info);

@@ -177,7 +177,9 @@ TEST(EvalDriver, StalemateGuardZeroesAStuckPawnSide) {
 TEST(EvalDriver, OppositeBishopsAloneCapTheEndgameScale) {
   PoolSettings settings;
   EvalBoard board;
-  Position& pos = board.set("2b1k3/8/8/8/8/8/P7/2B1K3 w - - 0 1");
+  // The KBPKB scaling function has no opinion here (the black bishop never reaches a7 or a8), so the
+  // material-table scale of 100 meets the opposite-bishop rule.
+  Position& pos = board.set("7k/8/P7/5b2/8/8/8/2B1K3 w - - 0 1");
   const int d0 = probe_material(pos)->drawish;
   full_eval(pos);
   EXPECT_EQ(pos.state->eval_scale, d0 < 24 ? d0 : 24);
