@@ -1,5 +1,6 @@
 #include "eval/kpk.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "board/bitboard.h"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval_support.h"
@@ -53,6 +56,32 @@ TEST(EvalDriver, ColourMirroredTwinsScoreAlikeForTheirSideToMove) {
       EXPECT_EQ(pos.state->eval_scale, other.state->eval_scale);
     }
   }
+}
+
+// Every child of every standard perft position, against its colour-mirrored twin.
+TEST(EvalDriver, PerftPositionChildrenScoreLikeTheirMirroredTwins) {
+  PoolSettings settings;
+  std::ifstream in("../shared/perft/standard.txt");
+  if (!in) GTEST_SKIP() << "no ../shared/perft/standard.txt beside the project root";
+  std::set<std::string> fens;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') fens.insert(line.substr(0, line.find(';')));
+  EvalBoard board, twin;
+  ScoredMove moves[MAX_MOVES];
+  int compared = 0;
+  for (const std::string& fen : fens) {
+    Position& pos = board.set(fen);
+    const int count = int(pos.generate_legal(moves) - moves);
+    for (int i = 0; i < count; ++i) {
+      Position& child = board.set(fen);
+      child.make_move(moves[i].move);
+      const std::string child_fen = position_to_fen(child);
+      SCOPED_TRACE(child_fen);
+      ASSERT_EQ(full_eval(child), full_eval(twin.set(mirror_fen(child_fen))));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 TEST(EvalDriver, ValueFunctionResultIsReturnedUnchangedForAnyWindow) {
@@ -154,6 +183,20 @@ TEST(EvalDriver, OppositeBishopsAloneCapTheEndgameScale) {
   const int d0 = probe_material(pos)->drawish;
   full_eval(pos);
   EXPECT_EQ(pos.state->eval_scale, d0 < 24 ? d0 : 24);
+}
+
+TEST(EvalDriver, FewPawnsInFrontOfTheWeakKingCapTheEndgameScale) {
+  PoolSettings settings;
+  EvalBoard board;
+  // Full pieces, two white pawns against one: drawish 1.16 * 0.7 = 162.
+  Position& ahead = board.set("rnbqkbnr/p7/8/8/3PP3/8/8/RNBQKBNR w KQkq - 0 1");
+  ASSERT_EQ(probe_material(ahead)->drawish, 162);
+  full_eval(ahead);
+  EXPECT_EQ(ahead.state->eval_scale, 2 * (11 * 2 + 58));
+  // Pawns off the king's files leave the scale alone.
+  Position& aside = board.set("rnbqkbnr/p7/8/8/6PP/8/8/RNBQKBNR w KQkq - 0 1");
+  full_eval(aside);
+  EXPECT_EQ(aside.state->eval_scale, 162);
 }
 
 }  // namespace

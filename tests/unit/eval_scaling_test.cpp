@@ -147,3 +147,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScalingTable, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The pawn-span bonus of pawn endings is indexed by highest minus lowest pawn file: pawns on a to d
+// (index 3) still pay, pawns on a to e (index 4) are even.
+TEST(EvalPawnSpan, IndexIsHighestMinusLowestFile) {
+  EvalBoard board;
+  struct Case {
+    const char* fen;
+    int span;
+    int bonus;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/P2P4/4K3 w - - 0 1", 3, -22},
+      {"4k3/8/8/8/8/8/P3P3/4K3 w - - 0 1", 4, 0},
+      {"4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", 7, 86},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 0, -51},
+  };
+  for (const Case& c : cases) {
+    const PawnRecord* rec = probe_pawns(board.set(c.fen));
+    EXPECT_EQ(rec->file_span[WHITE], c.span) << c.fen;
+    EXPECT_EQ(pawn_span_bonus[rec->file_span[WHITE]], c.bonus) << c.fen;
+  }
+}
+
+}  // namespace
