@@ -75,8 +75,10 @@ void think(MainWorker* main) {
   main->last_depth = best.depth;
   std::string text = "bestmove " + move_to_uci(best.pv[0], pos);
   if (best.pv_length >= 2) text += " ponder " + move_to_uci(best.pv[1], pos);
-  uci_print_line(text);
+  // The running mark falls before "bestmove" goes out: a GUI may answer it at once with
+  // "position" and "go", which must not be refused as arriving during the search.
   search_running.store(0);
+  uci_print_line(text);
 }
 
 }  // namespace
