@@ -152,4 +152,17 @@ TEST(EvalMobility, KingDangerIndexStaysInRange) {
   EXPECT_EQ(king_danger_index<BLACK>(start, info), 0);
 }
 
+TEST(EvalMobility, QueenCheckPartIsCapped) {
+  EvalBoard board;
+  // Queens e6 and g6 against the bare king h8: queen presence 24 + two zone hits 16; g8, g7, h7
+  // attacked 3 x 16; h6 on the approach 11; ten queen checks, seven outside the zone and three
+  // contact checks that all pass the exchange test (g6 backs the first queen up):
+  // 7 x 16 + 10 x 8 + 3 x 72 = 408, capped at 200. The offset of a pawnless shelter is 0.
+  const Position& pos = board.set("7k/8/4Q1Q1/8/8/8/8/K7 b - - 0 1");
+  EvalInfo info = prepared_info(pos);
+  run_piece_steps(pos, info);
+  EXPECT_EQ(info.pawns->king_danger_offset[BLACK], 0);
+  EXPECT_EQ(king_danger_index<BLACK>(pos, info), 40 + 48 + 11 + 200);
+}
+
 }  // namespace
