@@ -100,7 +100,7 @@ void iterative_deepening(SearchWorker* w) {
     for (PlyState* p = pos.state + 1; p <= pos.state + 128 && p < stack_end; ++p) p->pawn_key = 0;
   }
 
-  if (pool.tactical_mode) seed_tactical_scores(w);
+  if (pool.tactical_mode && !node_out_of_room(pos)) seed_tactical_scores(w);
 
   Depth depth = 4;
   Score alpha = -SCORE_NONE, beta = SCORE_NONE;

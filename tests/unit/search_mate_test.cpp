@@ -141,6 +141,19 @@ TEST_F(SearchMateTest, BestMoveIsAlwaysLegal) {
   }
 }
 
+TEST_F(SearchMateTest, LongGameHistoryNeverOverrunsTheRecordStack) {
+  // Knight shuffles fill the stack below the root; the search must stay within what is left.
+  for (int played : {STACK_RECORDS - 140, STACK_RECORDS - 60, STACK_RECORDS - 4}) {
+    clear_search_state();
+    Position& pos = main_position("r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2");
+    const char* cycle[] = {"f3g1", "c6b8", "g1f3", "b8c6"};
+    for (int i = 0; i < played; ++i) pos.make_move(pos.parse_uci_move(cycle[i % 4]));
+    ASSERT_LT(pos.state, pos.data->stack + STACK_RECORDS);
+    MainWorker* main = search_to_depth(pos, 4);
+    EXPECT_TRUE(is_legal_root_move(pos, main->root.lines[0].pv[0])) << played;
+  }
+}
+
 TEST_F(SearchMateTest, NoLegalMoveGivesMateOrStalemateScore) {
   const struct {
     const char* fen;
