@@ -9,7 +9,7 @@ import time
 
 INFO_FORMS = [
     re.compile(r"^info multipv \d+ depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)?"
-               r" time \d+ nodes \d+ nps \d+ tbhits \d+( hashfull \d+)? pv( [a-h][1-8][a-h][1-8][nbrq]?)+$"),
+               r" time \d+ nodes \d+ nps \d+ tbhits \d+( hashfull \d+)? pv( ([a-h][1-8][a-h][1-8][nbrq]?|0000))+$"),
     re.compile(r"^info depth \d+$"),
     re.compile(r"^info time \d+ nodes \d+ nps \d+ tbhits \d+ hashfull \d+$"),
     re.compile(r"^info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \d+$"),
