@@ -17,8 +17,6 @@
 #include "uci/search_limits.h"
 #include "uci/text.h"
 
-Score draw_score[2] = {0, 0};
-
 bool limits_ponder() { return std::atomic_ref<int32_t>(search_limits.ponder).load() != 0; }
 
 // The decisions on waiting and on "ponderhit" are taken under the main worker's lock, so that a
@@ -190,7 +188,8 @@ void wait_for_gui(MainWorker& main) {
 
 }  // namespace
 
-void think(MainWorker& main) {
+void think(MainWorker* main_ptr) {
+  MainWorker& main = *main_ptr;
   WorkerPool& pool = worker_pool;
   search_running.store(1);
   Position& pos = *main.position;

@@ -5,7 +5,7 @@
 #include "search/workers.h"
 
 // The search operation of the main worker.
-void think(MainWorker& main);
+void think(MainWorker* main);
 
 // "ponderhit" while the search still runs normally: new hash generation and a rescaled optimum.
 void apply_ponderhit();

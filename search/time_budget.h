@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct SearchLimits;
+#include "uci/search_limits.h"
 
 struct TimeBudget {
   int64_t start_ms;       // clock reading when "go" was read
