@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 
 #include "board/bitboard.h"
@@ -84,6 +85,7 @@ struct Position {
   int32_t plies_played;
   int32_t side_to_move;
   uint8_t chess960;
+  uint8_t fen_flaw;  // FenFlaw: what set_from_fen found wrong in the text, reported by validate_position
 
   // Set-up (position.cpp)
   Position& set_from_fen(const std::string& fen, bool chess960_mode, SearchWorker* owner);
@@ -91,6 +93,12 @@ struct Position {
   void compute_state(PlyState* st);
   void compute_check_info();
   void copy_into_worker(const Position& root, SearchWorker* w, const PlyState* root_state);
+
+  // Board edits that keep bitboards, counts and piece lists in step
+  void put_piece(PieceCode pc, Square s);
+  void remove_piece(PieceCode pc, Square s);
+  void move_piece(PieceCode pc, Square from, Square to);
+  void update_check_info(PlyState* st) const;
 
   // Attacks and keys
   Bitboard occupied() const { return bb_by_code[0]; }
@@ -103,7 +111,8 @@ struct Position {
   uint64_t rule50_key() const;
   uint64_t key_after_move(Move m) const;
 
-  // Making and unmaking (make_move.cpp)
+  // Making and unmaking (make_move.cpp). A make needs a free record after state on the owner's
+  // stack; callers keep the line of play within the stack's size.
   void make_move(Move m);
   void make_move_known_check(Move m, bool gives_check);
   void unmake_move(Move m);
@@ -140,9 +149,14 @@ struct Position {
   Move parse_uci_move(const std::string& text) const;
 };
 
-// Room for every pseudo-legal move of any position the set-up checks accept (nine queens and more
-// pass them), with margin; generators never check room, so every caller's list has this size.
-constexpr int MAX_MOVES = 320;
+// Room for every pseudo-legal move of any position the set-up checks accept: at most nine queens
+// on the squares of largest reach (4 x 27 + 5 x 25), six rooks (6 x 14), the king (8) and two
+// castlings make 327; generators never check room, so every caller's list has this size.
+constexpr int MAX_MOVES = 328;
+
+// Faults set_from_fen meets in the text; it keeps the board consistent and leaves the refusal to
+// validate_position.
+enum FenFlaw : uint8_t { FEN_OK = 0, FEN_BAD_SHAPE, FEN_BAD_LETTER, FEN_TOO_MANY_OF_CODE };
 
 extern const char piece_letters[17];  // " KPNBRQ  kpnbrq", indexed by PieceCode
 extern const int exchange_value[16];
@@ -155,3 +169,5 @@ std::string validate_position(const Position& pos);
 std::ostream& print_board(std::ostream& os, const Position& pos);
 bool position_probe_helper(const Position& pos, int* out);
 uint64_t excluded_move_key(const Position& pos, Move m);
+uint16_t crc16_colour_bitboard(const Position& pos, Colour c);
+uint16_t crc16_piece_bitboard(const Position& pos, Colour c, Square s);

@@ -26,3 +26,6 @@ struct PawnRecord {
 constexpr int PAWN_CACHE_SIZE = 16384;
 
 inline int pawn_cache_index(uint64_t pawn_key) { return int((pawn_key >> 7) & (PAWN_CACHE_SIZE - 1)); }
+
+void init_pawn_tables();
+void empty_table_init();

@@ -45,3 +45,6 @@ inline void prefetch_pawn_entry(const void* address) {
   __builtin_prefetch(address);
   __builtin_prefetch(static_cast<const char*>(address) + 64);
 }
+
+// Sizes the table to the largest power-of-two cluster count within mb megabytes and prints the size.
+void resize_hash(uint64_t mb);

@@ -10,3 +10,6 @@ using FollowupHistory = int32_t[16][64][16][64];
 
 constexpr uint64_t FOLLOWUP_TABLE_BYTES = sizeof(FollowupHistory);
 static_assert(FOLLOWUP_TABLE_BYTES == 4194304);
+
+// Resets the move-ordering statistics (and the hash table unless "Never Clear Hash" is on).
+void clear_search_state();

@@ -76,3 +76,11 @@ extern WorkerPool worker_pool;
 extern std::atomic<uint8_t> stop_flag;
 extern std::atomic<uint8_t> waiting_for_stop;
 extern std::atomic<uint8_t> search_running;
+
+struct SearchLimits;
+
+void init_worker_pool(WorkerPool& pool);
+void shutdown_worker_pool(WorkerPool& pool);
+void start_search(WorkerPool& pool, Position& root, const SearchLimits& limits);
+void wait_until_idle(SearchWorker* worker);
+void wake_worker(SearchWorker* worker, bool start);

@@ -1,4 +1,5 @@
 # Runs the perft tool on a few known counts; the leaf count is the last line it prints.
+cmake_policy(SET CMP0007 NEW)
 set(CASES
   "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1|4|197281|"
   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1|3|97862|"

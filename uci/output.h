@@ -1,0 +1,17 @@
+// The process-wide output lock: every UCI line is written whole under it.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+constexpr int IO_LOCK = 0;
+constexpr int IO_UNLOCK = 1;
+
+// IO_LOCK enters the lock, IO_UNLOCK leaves it; the stream comes back so writes can be chained:
+//   output_lock(std::cout, IO_LOCK) << "readyok" << std::endl;
+//   output_lock(std::cout, IO_UNLOCK);
+// The lock is recursive: a thread that holds it may print through helpers that take it again.
+std::ostream& output_lock(std::ostream& os, int operation);
+
+// Writes one line (a line end is added) to standard output under the lock and flushes it.
+void uci_print_line(const std::string& line);

@@ -1,0 +1,13 @@
+// TEMPORARY: operations whose owners have not landed yet. Each owner deletes its stand-in (here
+// and in stand_ins.cpp) when the real operation arrives.
+#pragma once
+
+#include <istream>
+
+#include "board/position.h"
+
+void init_search_tables();
+void init_parameter_tables();  // ReductionTable, PieceSquareBlock, KingDangerCurve
+void apply_ponderhit();
+void run_bench(Position& current, std::istream& words);
+void large_page_test();
