@@ -1,6 +1,7 @@
 // Board geometry and attack tables, filled once by init_bitboards and read-only afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"

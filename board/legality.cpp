@@ -13,6 +13,8 @@ bool Position::is_pseudo_legal(Move m) const {
     return false;
   }
 
+  // A plain move carries no promotion piece; such a value comes from no generator.
+  if (m & ~Move(0xFFF)) return false;
   PieceCode pc = board[f];
   if (!pc || piece_colour(pc) != us || (pieces_of(us) & square_mask[t])) return false;
 

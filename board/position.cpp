@@ -59,6 +59,8 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960_mode, Sea
   std::memset(squares_by_code, NO_SQUARE, sizeof(squares_by_code));
   state = &owner->data->stack[0];
   std::memset(static_cast<void*>(state), 0, sizeof(PlyState));
+  // No evaluation is cached yet, so the first child cannot exit lazily from a zero value.
+  state->eval_cache = EVAL_CACHE_NONE;
   chess960 = chess960_mode;
   in >> std::noskipws;
 
@@ -146,17 +148,17 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960_mode, Sea
   }
 
   in >> std::skipws;
-  int rule50 = 0, move_number = 0;
+  long long rule50 = 0, move_number = 0;
   if (!(in >> rule50)) rule50 = 0;
   if (!(in >> move_number)) move_number = 0;
   rule50 = rule50 < 0 ? 0 : rule50 > MAX_FEN_RULE50 ? MAX_FEN_RULE50 : rule50;
   move_number = move_number < 0 ? 0 : move_number > MAX_FEN_MOVE_NUMBER ? MAX_FEN_MOVE_NUMBER : move_number;
-  state->halfmove_clock = rule50;
+  state->halfmove_clock = int32_t(rule50);
 
   worker = owner;
   data = owner->data;
   cont_table = followup_of(owner);
-  plies_played = (2 * move_number - 2 > 0 ? 2 * move_number - 2 : 0) + (side_to_move == BLACK ? 1 : 0);
+  plies_played = int32_t((2 * move_number - 2 > 0 ? 2 * move_number - 2 : 0) + (side_to_move == BLACK ? 1 : 0));
 
   compute_state(state);
   compute_check_info();

@@ -219,6 +219,9 @@ void think(MainWorker* main_ptr) {
     line.prior_score = line.score;
     line.pv_length = 1;
     line.pv[0] = NO_MOVE;
+    // No search fills the records after the root: the selective depth shows the root alone.
+    PlyState* stack_end = pos.data->stack + STACK_RECORDS;
+    for (PlyState* st = pos.state + 1; st < stack_end && st <= pos.state + 128; ++st) st->pawn_key = 0;
     print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
     settled = true;
   } else {

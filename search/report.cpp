@@ -66,7 +66,10 @@ std::string format_pv_lines(const Position& pos, Score alpha, Score beta, int li
     if (f != 0) text += " hashfull " + std::to_string(f);
     text += " pv";
     const int shown = d >= line.pv_length ? line.pv_length : std::max(line.pv_length - 4, d);
-    for (int i = 0; i < shown; ++i) text += " " + move_to_uci(line.pv[i], pos);
+    for (int i = 0; i < shown; ++i) {
+      text += ' ';
+      text += move_to_uci(line.pv[i], pos);
+    }
   }
   return text;
 }

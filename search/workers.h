@@ -7,12 +7,19 @@
 #include <thread>
 
 #include "board/position.h"
+#include "eval/endgames.h"
 #include "search/history.h"
 #include "search/worker_data.h"
 
 constexpr int MAX_WORKERS = 128;
 constexpr int MAX_PV = 63;
 constexpr int MAX_ROOT_LINES = 220;
+constexpr int MAX_NUMA_NODES = 16;
+#if TALVERO_QUOREL
+constexpr int MAX_THREADS_OPTION = 128;
+#else
+constexpr int MAX_THREADS_OPTION = 6;
+#endif
 
 struct RootLine {
   Depth depth;
@@ -51,6 +58,20 @@ struct SearchWorker {
   virtual void run_search();
 };
 
+struct MainWorker : SearchWorker {
+  bool easy_move_taken = false;
+  bool root_fail_low = false;
+  int32_t root_move_changes = 0;
+  Score last_score = SCORE_NONE;
+  int32_t calls_since_check = 0;
+  Depth last_depth = 7992;
+  bool easy_move_allowed = false;
+
+  void destroy_worker() override;
+  void delete_worker() override;
+  void run_search() override;
+};
+
 struct WorkerPool {
   int32_t count = 0;
   SearchWorker* workers[MAX_WORKERS] = {};
@@ -58,7 +79,9 @@ struct WorkerPool {
   int32_t iteration_step = 8;
   int32_t root_side = 0;
   int32_t contempt = 0;
+  EndgameCatalog endgames;
   Position* root_position = nullptr;
+  RootLineList root_lines;
   PlyState* root_state = nullptr;
   bool analysis_mode = false;
   bool tactical_mode = false;
@@ -70,9 +93,18 @@ struct WorkerPool {
   int64_t strength_node_limit = 0;
   int32_t numa_offset = 0;
   int32_t numa_highest_node = 0;
+  FollowupHistory* node_cont_tables[MAX_NUMA_NODES] = {};
+  int32_t worker_node[MAX_WORKERS] = {};
+  // Helpers that have not yet taken their copy of the root; the main worker starts searching,
+  // and so writing its root records, only once this is 0.
+  std::atomic<int32_t> root_copies_pending{0};
+
+  WorkerPool() { root_lines.reset(); }
 };
 
 extern WorkerPool worker_pool;
+extern FollowupHistory* shared_cont_table;
+// Byte flags shared without locks; stores are sequentially consistent (a store with a full fence).
 extern std::atomic<uint8_t> stop_flag;
 extern std::atomic<uint8_t> waiting_for_stop;
 extern std::atomic<uint8_t> search_running;
@@ -80,7 +112,22 @@ extern std::atomic<uint8_t> search_running;
 struct SearchLimits;
 
 void init_worker_pool(WorkerPool& pool);
-void shutdown_worker_pool(WorkerPool& pool);
-void start_search(WorkerPool& pool, Position& root, const SearchLimits& limits);
+void construct_worker(SearchWorker* worker);
+void worker_idle_loop(SearchWorker* worker);
+void set_worker_count(WorkerPool& pool);
+void set_worker_count(WorkerPool& pool, int n);
 void wait_until_idle(SearchWorker* worker);
 void wake_worker(SearchWorker* worker, bool start);
+void wait_for_flag(SearchWorker* worker, const std::atomic<uint8_t>* flag);
+uint64_t total_nodes(const WorkerPool& pool);
+uint64_t total_tb_hits(const WorkerPool& pool);
+int displayed_depth(const WorkerPool& pool, int d);
+void clear_node_tables(WorkerPool& pool);
+void shutdown_worker_pool(WorkerPool& pool);
+// Hands a search to the main worker ("go", "bench"); returns at once.
+void start_search(WorkerPool& pool, Position& root, const SearchLimits& limits);
+
+// Node counters are written by their own worker only and read by others while it searches.
+inline uint64_t read_counter(const uint64_t& c) {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(c)).load(std::memory_order_relaxed);
+}

@@ -3,9 +3,11 @@
 
 #include "board/bitboard.h"
 #include "board/zobrist.h"
+#include "eval/kpk.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
 #include "search/hash_table.h"
+#include "search/search_tables.h"
 #include "search/workers.h"
 #include "uci/banner.h"
 #include "uci/loop.h"
@@ -22,7 +24,9 @@ int main(int argc, char* argv[]) {
   init_search_tables();
   init_eval_tables();
   init_pawn_tables();
-  init_parameter_tables();
+  init_kpk_bitbase();
+  load_reduction_table();
+  load_parameter_data();
 
   init_worker_pool(worker_pool);
   resize_hash(uint64_t(option_as_int("Hash")));

@@ -6,8 +6,5 @@
 
 #include "board/position.h"
 
-void init_search_tables();
-void init_parameter_tables();  // ReductionTable, PieceSquareBlock, KingDangerCurve
-void apply_ponderhit();
 void run_bench(Position& current, std::istream& words);
 void large_page_test();

@@ -60,6 +60,17 @@ class Board:
         self.halfmove = int(parts[4]) if len(parts) > 4 else 0
         self.history = [self.key()]
 
+    def copy(self):
+        other = Board.__new__(Board)
+        other.chess960 = self.chess960
+        other.squares = list(self.squares)
+        other.side = self.side
+        other.rights = set(self.rights)
+        other.ep = self.ep
+        other.halfmove = self.halfmove
+        other.history = list(self.history)
+        return other
+
     def key(self):
         return (tuple(self.squares), self.side, frozenset(self.rights), self.ep_key())
 

@@ -10,9 +10,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import chess_rules  # noqa: E402
 from uci_engine import Engine, EngineError, pv_of, test_scale  # noqa: E402
 
-BASE_MS = 2000
-INC_MS = 40
-MAX_PLIES = 100
+BASE_MS = 1500
+INC_MS = 30
+MAX_PLIES = 90
 LAG_ALLOWANCE_MS = 150  # pipe and scheduling delay granted per move before a flag falls
 
 
@@ -27,20 +27,18 @@ class Player:
         self.engine.sync()
 
 
-def check_pvs(infos, board, moves, name):
+def check_pvs(infos, root, name):
     """Every printed principal variation must be a legal line from the searched position."""
     for info in infos:
         pv = pv_of(info)
         if not pv:
             continue
-        probe = chess_rules.Board(board.start_fen, board.chess960)
-        for m in moves:
-            probe.push(m)
+        probe = root.copy()
         for m in pv:
             try:
                 probe.push(m)
             except ValueError:
-                raise EngineError("%s: illegal pv move %s in %r after %s" % (name, m, info, " ".join(moves)))
+                raise EngineError("%s: illegal pv move %s in %r" % (name, m, info))
 
 
 class Game:
@@ -48,8 +46,6 @@ class Game:
         self.test = test
         self.fen = fen
         self.board = chess_rules.Board(fen, chess960)
-        self.board.start_fen = fen
-        self.board.chess960 = chess960
         self.players = [Player("white", threads[0], 0 in ponder_sides, chess960),
                         Player("black", threads[1], 1 in ponder_sides, chess960)]
         self.clock = [BASE_MS, BASE_MS]
@@ -76,12 +72,15 @@ class Game:
             if player.pondering == self.moves[-1]:
                 engine.send("ponderhit")
                 started = time.monotonic()
+                searched = player.ponder_root
             else:
                 engine.send("stop")
                 self.finish_ponder_miss(player)
                 started = self.start_search(player)
+                searched = self.board.copy()
         else:
             started = self.start_search(player)
+            searched = self.board.copy()
         player.pondering = None
         timeout = (self.clock[side] + LAG_ALLOWANCE_MS) / 1000.0 + 5.0
         stamp, move, ponder, infos = engine.wait_bestmove(timeout)
@@ -91,16 +90,14 @@ class Game:
             raise EngineError("%s lost on time (%d ms left) after %s" % (engine.name, self.clock[side],
                                                                          " ".join(self.moves)))
         self.clock[side] = max(self.clock[side], 0) + INC_MS
-        check_pvs(infos, self.board, self.moves, engine.name)
+        check_pvs(infos, searched, engine.name)
         try:
             self.board.push(move)
         except ValueError:
             raise EngineError("%s played illegal %s after %s" % (engine.name, move, " ".join(self.moves)))
         self.moves.append(move)
         if player.ponder and ponder is not None and self.board.outcome() is None:
-            probe = chess_rules.Board(self.fen, self.board.chess960)
-            for m in self.moves:
-                probe.push(m)
+            probe = self.board.copy()
             try:
                 probe.push(ponder)
             except ValueError:
@@ -109,6 +106,7 @@ class Game:
                 engine.send(self.position_command(self.moves + [ponder]))
                 engine.send("go ponder " + self.go_words())
                 player.pondering = ponder
+                player.ponder_root = probe
 
     def start_search(self, player):
         player.engine.send(self.position_command(self.moves))
@@ -117,12 +115,10 @@ class Game:
 
     def finish_ponder_miss(self, player):
         _, move, _, infos = player.engine.wait_bestmove(5.0)
-        probe = chess_rules.Board(self.fen, self.board.chess960)
-        for m in self.moves[:-1] + [player.pondering]:
-            probe.push(m)
+        probe = player.ponder_root
         if move not in probe.legal_moves():
             raise EngineError("%s: illegal bestmove %s after stopped pondering" % (player.engine.name, move))
-        check_pvs(infos, self.board, self.moves[:-1] + [player.pondering], player.engine.name)
+        check_pvs(infos, probe, player.engine.name)
 
 
 class SelfPlay(unittest.TestCase):

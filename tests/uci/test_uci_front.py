@@ -31,6 +31,9 @@ class StartUp(unittest.TestCase):
         lines, _, rc = run([], args=["isready"], stdin_text="uci\n")
         self.assertEqual(rc, 0)
         self.assertEqual(lines[startup_length(lines):], ["readyok"])
+        lines, _, rc = run([], args=["go", "depth", "1"])
+        self.assertEqual(rc, 0)
+        self.assertRegex(lines[-1], r"^bestmove [a-h][1-8][a-h][1-8]$")
         lines, _, rc = run([], args=["foo", "bar"])
         self.assertEqual(rc, 0)
         self.assertEqual(lines[startup_length(lines):], ['info string Unknown UCI command "foo bar"'])
@@ -48,7 +51,8 @@ class Dialogue(unittest.TestCase):
         self.assertEqual(len(golden), {("quorel", "64"): 27, ("quorel", "32"): 25}.get((EDITION, BITS), 23))
 
     def test_blank_lines_carriage_returns_and_unknown_commands(self):
-        out = replies(["", " \t ", "isready\r", "  isready\t", "foo  bar ", "Isready", "quit now"])
+        out = replies(["", " \t ", "stop", "ponderhit", "ucinewgame", "isready\r", "  isready\t", "foo  bar ",
+                       "Isready", "quit now"])
         self.assertEqual(out, ["readyok", "readyok", 'info string Unknown UCI command "foo  bar"',
                                'info string Unknown UCI command "Isready"'])
 
@@ -119,6 +123,11 @@ class Positions(unittest.TestCase):
                 out, best = self.probe(line, move)
                 self.assertEqual(best, move, out)
                 self.assertFalse(any(l.startswith("Invalid") for l in out))
+
+    def test_move_lists_longer_than_the_ply_stack(self):
+        line = "position startpos moves" + " g1f3 g8f6 f3g1 f6g8" * 400 + " e2e4"
+        out, best = self.probe(line, "e7e5")
+        self.assertEqual(best, "e7e5", out)
 
     def test_position_with_other_first_word_changes_nothing(self):
         out = replies(["position startpos moves e2e4", "position foo", "position", "go depth 1 searchmoves e7e5",

@@ -1,0 +1,4 @@
+// Iterative deepening lives in iterate.h.
+#pragma once
+
+#include "search/iterate.h"

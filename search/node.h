@@ -1,0 +1,58 @@
+// Small helpers shared by the search nodes.
+#pragma once
+
+#include "eval/evaluate.h"
+
+#include "board/position.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+#include "search/worker_data.h"
+#include "search/workers.h"
+
+// Capture-like for the searches: a normal move onto an occupied square, a promotion, en passant.
+inline bool is_capture_like(const Position& pos, Move m) {
+  const MoveKind kind = move_kind(m);
+  return kind == PROMOTION || kind == EN_PASSANT || (kind == NORMAL_MOVE && pos.board[move_to(m)] != 0);
+}
+
+inline bool is_advanced_pawn_move(const Position& pos, Move m) {
+  return piece_kind(pos.board[move_from(m)]) == PAWN && relative_rank(pos.side_to_move, move_to(m)) >= 5;
+}
+
+// Cheap check test: the checking squares decide unless a discovered check or a special move is possible.
+inline bool move_checks(const Position& pos, Move m) {
+  const PlyState* st = pos.state;
+  const Colour us = pos.side_to_move;
+  if (move_kind(m) != NORMAL_MOVE || (st->king_blockers[!us] & pos.pieces_of(us))) return pos.move_gives_check(m);
+  return (st->checking_squares[piece_kind(pos.board[move_from(m)])] >> move_to(m)) & 1;
+}
+
+inline uint64_t node_key(const Position& pos) {
+  uint64_t key = pos.state->key;
+  if (pos.state->excluded_move) key ^= excluded_move_key(pos, pos.state->excluded_move);
+  return key ^ pos.rule50_key();
+}
+
+// The fixed ply-record stack and move buffer bound the tree: a node without room for its children
+// (two more records, a full move list) is scored as if it had reached the ply limit.
+inline bool node_out_of_room(const Position& pos) {
+  const WorkerData* data = pos.data;
+  return pos.state + 3 > data->stack + STACK_RECORDS ||
+         (pos.state - 1)->sel_end + MAX_MOVES > data->move_buffer + MOVE_BUFFER_SIZE;
+}
+
+inline void prefetch_after(const Position& pos, Move m) { prefetch(hash_table.cluster_of(pos.key_after_move(m))); }
+
+inline bool stopped() { return stop_flag.load(std::memory_order_relaxed) != 0; }
+
+// The node's line becomes m followed by the child's line.
+inline void update_pv(uint32_t* pv, Move m, const uint32_t* child) {
+  int n = 0;
+  pv[n++] = m;
+  if (child)
+    while (child[n - 1] && n < PV_BUFFER - 1) {
+      pv[n] = child[n - 1];
+      ++n;
+    }
+  pv[n] = 0;
+}

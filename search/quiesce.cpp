@@ -1,0 +1,188 @@
+// Quiescence: captures (and quiet checks at the first level) until the position is quiet.
+#include "search/move_selector.h"
+#include "search/node.h"
+#include "search/search_tables.h"
+
+namespace {
+
+// Static evaluation of a quiescence node that found no usable evaluation in the table. After a
+// null move the parent's evaluation, seen from the other side plus the tempo, stands in.
+Score quiesce_static_eval(Position& pos, int alpha, int beta) {
+  const PlyState* st = pos.state;
+  if (st->move == NULL_MOVE && (st - 1)->static_eval != SCORE_NONE) return 48 - (st - 1)->static_eval;
+  return evaluate(pos, alpha, beta);
+}
+
+void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, int depth, Move move, int ply) {
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  hash_store(e, key, value, eval, bound, depth, move, ply);
+}
+
+template <bool PV>
+Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
+  PlyState* st = pos.state;
+  uint32_t child_pv[PV_BUFFER];
+  if (PV) {
+    st->pv[0] = 0;
+    child_pv[0] = 0;
+    (st + 1)->pv = child_pv;
+  }
+  if (st->is_draw) return st->ply < 128 ? draw_score[pos.side_to_move] : evaluate(pos, 32750, 32750);
+  if (st->ply > PLY_LIMIT || node_out_of_room(pos)) return evaluate(pos, 32750, 32750);
+
+  const int f = c >= 0 ? 0 : -1;
+  const uint64_t key = st->key ^ pos.rule50_key();
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  Score tt_value = SCORE_NONE;
+  Move tt_move = 0;
+  if (found) {
+    tt_value = value_from_hash(tt::raw_value(e), st->ply);
+    if (!PV && tt_value != SCORE_NONE && quiesce_hash_cuts(tt::depth(e), c, tt_value, beta, tt::bound(e)))
+      return tt_value;
+  }
+
+  const int eval_alpha = PV ? 32750 : alpha - lazy_margin_below;
+  const int eval_beta = PV ? 32750 : beta + lazy_margin_above;
+  Score stand_pat;
+  if (found) {
+    const Score stored = tt::eval(e);
+    st->static_eval = stored != SCORE_NONE ? stored : evaluate(pos, eval_alpha, eval_beta);
+    stand_pat = st->static_eval;
+    if (tt_value != SCORE_NONE && (tt::bound(e) & (tt_value > stand_pat ? BOUND_LOWER : BOUND_UPPER)))
+      stand_pat = tt_value;
+    tt_move = tt::move(e);
+  } else {
+    st->static_eval = quiesce_static_eval(pos, eval_alpha, eval_beta);
+    stand_pat = st->static_eval;
+  }
+
+  if (stand_pat >= beta) {
+    if (!found) hash_store_eval(e, key, stand_pat, st->static_eval, BOUND_LOWER, st->ply);
+    return stand_pat;
+  }
+
+  const Score alpha_in = alpha;
+  if (PV) alpha = std::max(alpha, stand_pat);
+  init_selector_quiesce(pos, tt_move, c, move_to(st->move));
+  Score best = stand_pat;
+  const Score base = stand_pat + 102;
+  Move best_move = 0;
+  while (Move m = next_move(pos)) {
+    const bool check = move_checks(pos, m);
+    const bool promotion = move_kind(m) == PROMOTION;
+    if (!check && stand_pat >= -14999 && !is_advanced_pawn_move(pos, m)) {
+      const Score gain = base + (move_kind(m) == EN_PASSANT ? 0 : quiesce_piece_value[pos.board[move_to(m)]]);
+      if (alpha >= gain) {
+        best = std::max(best, gain);
+        continue;
+      }
+      if (alpha >= base && !pos.see_at_least(m, 1)) {
+        best = std::max(best, base);
+        continue;
+      }
+    }
+    if (!promotion && !pos.see_at_least(m, 0)) continue;
+
+    prefetch_after(pos, m);
+    if (!pos.is_legal(m)) continue;
+    pos.make_move_known_check(m, check);
+    Score v;
+    if (PV)
+      v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, c - 8) : -quiesce_pv(pos, -beta, -alpha, c - 8);
+    else
+      v = check ? -quiesce_in_check(pos, -beta, -alpha, c - 8) : -quiesce(pos, -beta, -alpha, c - 8);
+    pos.unmake_move(m);
+
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        if (PV) update_pv(st->pv, m, child_pv);
+        if (!PV || v >= beta) {
+          store_fresh(key, v, st->static_eval, BOUND_LOWER, f, m, st->ply);
+          return v;
+        }
+        best_move = m;
+        alpha = v;
+      }
+    }
+  }
+  if (PV)
+    store_fresh(key, best, st->static_eval, alpha_in < best ? BOUND_EXACT : BOUND_UPPER, f, best_move, st->ply);
+  else
+    store_fresh(key, best, st->static_eval, BOUND_UPPER, f, 0, st->ply);
+  return best;
+}
+
+template <bool PV>
+Score quiesce_check_node(Position& pos, Score alpha, Score beta, Depth c) {
+  PlyState* st = pos.state;
+  uint32_t child_pv[PV_BUFFER];
+  if (PV) {
+    st->pv[0] = 0;
+    child_pv[0] = 0;
+    (st + 1)->pv = child_pv;
+  }
+  if (st->is_draw || st->ply > PLY_LIMIT || node_out_of_room(pos)) return draw_score[pos.side_to_move];
+
+  const uint64_t key = st->key ^ pos.rule50_key();
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  Move tt_move = 0;
+  if (found) {
+    const Score tt_value = value_from_hash(tt::raw_value(e), st->ply);
+    if (!PV && tt_value != SCORE_NONE && quiesce_hash_cuts(tt::depth(e), 0, tt_value, beta, tt::bound(e)))
+      return tt_value;
+    tt_move = tt::move(e);
+  }
+
+  st->static_eval = SCORE_NONE;
+  init_selector_quiesce(pos, tt_move, c, move_to(st->move));
+  const Score alpha_in = alpha;
+  Score best = -SCORE_NONE;
+  Move best_move = 0;
+  while (Move m = next_move(pos)) {
+    const bool check = move_checks(pos, m);
+    if (best >= -29999 && !is_capture_like(pos, m) && !pos.see_at_least(m, 0)) continue;
+    prefetch_after(pos, m);
+    if (!pos.is_legal(m)) continue;
+    pos.make_move_known_check(m, check);
+    Score v;
+    if (PV)
+      v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, c - 8) : -quiesce_pv(pos, -beta, -alpha, c - 8);
+    else
+      v = check ? -quiesce_in_check(pos, -beta, -alpha, c - 8) : -quiesce(pos, -beta, -alpha, c - 8);
+    pos.unmake_move(m);
+
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        if (PV) update_pv(st->pv, m, child_pv);
+        if (!PV || v >= beta) {
+          store_fresh(key, v, SCORE_NONE, BOUND_LOWER, 0, m, st->ply);
+          return v;
+        }
+        best_move = m;
+        alpha = v;
+      }
+    }
+  }
+  if (best == -SCORE_NONE) return st->ply - MATE_SCORE;
+  if (PV)
+    store_fresh(key, best, SCORE_NONE, alpha_in < best ? BOUND_EXACT : BOUND_UPPER, 0, best_move, st->ply);
+  else
+    store_fresh(key, best, SCORE_NONE, BOUND_UPPER, 0, 0, st->ply);
+  return best;
+}
+
+}  // namespace
+
+Score quiesce(Position& pos, Score alpha, Score beta, Depth c) { return quiesce_node<false>(pos, alpha, beta, c); }
+Score quiesce_pv(Position& pos, Score alpha, Score beta, Depth c) { return quiesce_node<true>(pos, alpha, beta, c); }
+Score quiesce_in_check(Position& pos, Score alpha, Score beta, Depth c) {
+  return quiesce_check_node<false>(pos, alpha, beta, c);
+}
+Score quiesce_pv_in_check(Position& pos, Score alpha, Score beta, Depth c) {
+  return quiesce_check_node<true>(pos, alpha, beta, c);
+}

@@ -1,0 +1,327 @@
+// PV search: the nodes of the principal variation and the root of every iteration.
+#include <string>
+
+#include "search/iterative_deepening.h"
+#include "search/move_selector.h"
+#include "search/node.h"
+#include "search/progress.h"
+#include "search/search_tables.h"
+#include "search/time_budget.h"
+#include "uci/output.h"
+#include "uci/text.h"
+
+// Defined with the zero-window search.
+Score node_static_eval(Position& pos, HashEntry* e, bool found, uint64_t key, Score tt_value, Score& eval);
+bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
+                                Score& score);
+void count_call_for_clock(const Position& pos);
+
+namespace {
+
+void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, Depth d, Move move, int ply) {
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  hash_store(e, key, value, eval, bound, d / 8, move, ply);
+}
+
+int find_root_line(const SearchWorker* w, Move m) {
+  for (int i = 0; i < w->root.count; ++i)
+    if (w->root.lines[i].pv[0] == m) return i;
+  return -1;
+}
+
+enum class Climb { NONE, STOPPED, SEARCHED };
+
+// Tactical Mode: a forcing or threatening root move is re-searched with rising targets from its
+// pre-pass score towards alpha. Runs with the root move made; `v` receives a full-window result.
+Climb root_climb(Position& pos, SearchWorker* w, const RootLine& line, bool forcing, Score alpha, Score beta,
+                 Depth d, uint32_t* child_pv, Score& v) {
+  PlyState* st = pos.state - 1;  // the root record
+  if (d <= w->tactical_depth_mark) return Climb::NONE;
+  w->tactical_extended = true;
+  if (!forcing) {
+    // Threat test: the root side moves again. The child record was never searched as a node, so
+    // its evaluation and move count must not be read as if it had been.
+    PlyState* child = st + 1;
+    child->static_eval = SCORE_NONE;
+    child->moves_tried = 0;
+    child->sel_end = st->sel_end;
+    pos.make_null_move();
+    (st + 2)->no_null = 1;
+    const Score threat = search_zero_window(pos, alpha + 250, alpha + 251, 48, false);
+    (st + 2)->no_null = 0;
+    pos.unmake_null_move();
+    if (threat <= alpha + 250) return Climb::NONE;
+  }
+  Score n = line.seed_score;
+  const int step = ((alpha - n) * 8) / (d / 8 + 16);
+  Depth c = d - d / 8;
+  for (;;) {
+    if (stopped()) return Climb::STOPPED;
+    Score t;
+    if (n + step < alpha)
+      t = c < d + d / 8 ? n + step : alpha;
+    else if (c <= d)
+      return Climb::NONE;
+    else
+      t = alpha;
+    (st + 1)->no_null = 1;
+    const Score z = -search_zero_window(pos, -t - 1, -t, c, true);
+    (st + 1)->no_null = 0;
+    if (z <= t) return Climb::NONE;
+    n = z;
+    if (z > alpha && c >= d) {
+      child_pv[0] = 0;
+      (st + 1)->pv = child_pv;
+      v = -search_pv(pos, -beta, -alpha, c);
+      return Climb::SEARCHED;
+    }
+    c += 8;
+  }
+}
+
+}  // namespace
+
+Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
+  PlyState* st = pos.state;
+  const bool root = st->ply == 1;
+  const bool in_check = st->checkers != 0;
+  const Colour us = pos.side_to_move;
+  SearchWorker* const w = pos.worker;
+  const bool is_main = w == worker_pool.workers[0];
+  st->moves_tried = 0;
+  count_call_for_clock(pos);
+
+  if (!root) {
+    const bool no_room = st->ply > PLY_LIMIT || node_out_of_room(pos);
+    if (stopped() || st->is_draw || no_room)
+      return no_room && !in_check ? evaluate(pos, 32750, 32750) : draw_score[us];
+    alpha = std::max(alpha, st->ply - MATE_SCORE);
+    beta = std::min(beta, MATE_SCORE - 1 - st->ply);
+    if (alpha >= beta) return alpha;
+  } else if (node_out_of_room(pos)) {
+    return evaluate(pos, 32750, 32750);
+  }
+
+  (st + 2)->killers[0] = (st + 2)->killers[1] = 0;
+  st->history_score = HISTORY_SCORE_NONE;
+  const uint64_t key = node_key(pos);
+
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  const Score tt_value = found ? value_from_hash(tt::raw_value(e), st->ply) : SCORE_NONE;
+  Move tt_move = root ? Move(w->root.lines[w->line_index].pv[0]) : found ? Move(tt::move(e)) : NO_MOVE;
+
+  if (!root) {
+    Score tb_score;
+    if (probe_tablebases_in_search(pos, alpha, beta, d, e, key, tb_score)) return tb_score;
+  }
+
+  if (in_check) {
+    st->static_eval = SCORE_NONE;
+  } else {
+    Score eval;
+    node_static_eval(pos, e, found, key, tt_value, eval);
+    if (!st->no_null && !root && d <= 55) {
+      const int margin = reverse_futility_margin[d >> 3];
+      if (eval <= 14999 && eval - margin >= beta && st->non_pawn_weight[us] != 0) return eval - margin;
+    }
+    if (tt_move == 0 && d > 39) {
+      st->no_null = 1;
+      search_pv(pos, alpha, beta, d - 16);
+      st->no_null = 0;
+      if (stopped()) return 0;
+      e = probe_hash(key, found);
+      tt_move = found ? Move(tt::move(e)) : NO_MOVE;
+    }
+  }
+
+  int32_t* const f1 = st->cont_table;
+  int32_t* const f2 = (st - 1)->cont_table;
+  int32_t* const f4 = (st - 3)->cont_table;
+  init_selector_main(pos, tt_move, d);
+  const bool improving = st->static_eval >= (st - 2)->static_eval || (st - 2)->static_eval == SCORE_NONE;
+  const int limit = d > 127 ? 999 : move_count_limit[improving][d >> 2];
+  const Score s_beta = tt_value - ((d >> 3) * 8) / 5;
+  const Depth s_depth = (d / 16) * 8;
+  const int gain_min = -44 - 12 * (d >> 3);
+  const MoveHistory& history = pos.data->move_history;
+  int n = 0;
+  Score best = -SCORE_NONE;
+  Move best_move = 0;
+  uint32_t quiets[64];
+  int quiet_count = 0;
+  uint32_t child_pv[PV_BUFFER];
+
+  while (Move m = next_move(pos)) {
+    if (m == st->excluded_move) continue;
+    RootLine* line = nullptr;
+    if (root) {
+      const int li = find_root_line(w, m);
+      if (li < w->line_index) continue;
+      line = &w->root.lines[li];
+    }
+    const int k = n + 1;
+    st->moves_tried = k;
+    if (root && is_main && elapsed_ms(time_budget) > 4000) {
+      uci_print_line("info currmove " + move_to_uci(m, pos) + " currmovenumber " + std::to_string(w->line_index + k));
+    }
+    const Square from = move_from(m), to = move_to(m);
+    const PieceCode pc = pos.board[from];
+    const bool capture_like = is_capture_like(pos, m);
+    const bool check = move_checks(pos, m);
+
+    int ext = 0;
+    if (k < limit && check && (st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0))) ext = 8;
+    if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = 8;
+
+    if (!root && m == tt_move && d > 63 && (tt::bound(e) & BOUND_LOWER) && tt::depth(e) * 8 + 7 >= d - 24 &&
+        ext == 0 && tt_value >= -14999 && tt_value <= 14999 && st->excluded_move == 0 && pos.is_legal(m)) {
+      const Move counter = st->sel_counter_move;
+      st->excluded_move = m;
+      st->no_null = 1;
+      const Score v = search_zero_window(pos, s_beta - 1, s_beta, s_depth, false);
+      st->no_null = 0;
+      st->excluded_move = 0;
+      if (stopped()) return 0;
+      if (v < s_beta) ext = 8;
+      init_selector_main(pos, tt_move, d);
+      st->moves_tried = k;
+      st->sel_stage += 1;
+      st->sel_counter_move = counter;
+    }
+
+    const Depth new_depth = d - 8 + ext;
+
+    if (!root && best >= -29999) {
+      if (!capture_like && !check && !is_advanced_pawn_move(pos, m)) {
+        if (k >= limit) {
+          n = k;
+          continue;
+        }
+        if (d <= 47 && st->sel_stage > STAGE_GEN_QUIETS) {
+          const bool kept = (f1 && followup_read(f1, pc, to) >= 0) || (f2 && followup_read(f2, pc, to) >= 0) ||
+                            ((!f1 || !f2) && f4 && followup_read(f4, pc, to) >= 0);
+          if (!kept || pos.data->gain_history[pc][from][to] < gain_min) {
+            n = k;
+            continue;
+          }
+        }
+        const int r = ReductionTable[1][improving][std::min(d, 511)][std::min(k, 63)];
+        const Depth d2 = std::max(new_depth - r, 0);
+        if (futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !pos.see_at_least(m, 0))) {
+          n = k;
+          continue;
+        }
+      } else if (d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && !pos.see_at_least(m, -25)) {
+        n = k;
+        continue;
+      }
+    }
+
+    prefetch_after(pos, m);
+    if (!root && !pos.is_legal(m)) continue;
+    n = k;
+    pos.make_move_known_check(m, check);
+    (st + 1)->pv = nullptr;
+
+    Score v = 0;
+    bool searched = false;
+    if (root && k > 1 && worker_pool.tactical_mode && d > 95 && alpha >= -14999 && alpha <= 14999) {
+      const Climb climb = root_climb(pos, w, *line, check || capture_like, alpha, beta, d, child_pv, v);
+      if (climb == Climb::STOPPED) {
+        pos.unmake_move(m);
+        return 0;
+      }
+      searched = climb == Climb::SEARCHED;
+    }
+    if (!searched) {
+      bool full_window = k == 1;
+      if (!full_window) {
+        bool zero_window_done = false;
+        if (d > 23 && !capture_like && !(worker_pool.tactical_mode && d > 95 && st->ply <= 3)) {
+          const int kind = piece_kind(pc);
+          const bool escape = kind >= KNIGHT && kind <= QUEEN && !pos.see_at_least(make_move_value(to, from), 0);
+          int h = history[in_check][pc][to];
+          if (f4) h += followup_read(f4, pc, to);
+          if (f2) h += followup_read(f2, pc, to);
+          if (f1) h += followup_read(f1, pc, to);
+          st->history_score = h;
+          const int parent_h = (st - 1)->history_score;
+          const LateMoveReduction lmr =
+              late_move_reduction(ReductionTable[1][improving][std::min(d, 511)][std::min(k, 63)], false, escape,
+                                  h, parent_h, parent_h != HISTORY_SCORE_NONE, new_depth);
+          st->reduction = uint8_t(std::min(lmr.reduction, 255));
+          v = -search_zero_window(pos, -alpha - 1, -alpha, lmr.reduced, true);
+          zero_window_done = !(v > alpha && lmr.reduction != 0);
+          st->reduction = 0;
+        }
+        if (!zero_window_done) {
+          if (new_depth > 7)
+            v = -search_zero_window(pos, -alpha - 1, -alpha, new_depth, true);
+          else
+            v = check ? -quiesce_in_check(pos, -alpha - 1, -alpha, 0) : -quiesce(pos, -alpha - 1, -alpha, 0);
+        }
+        full_window = v > alpha && (root || v < beta);
+      }
+      if (full_window) {
+        child_pv[0] = 0;
+        (st + 1)->pv = child_pv;
+        if (new_depth > 7)
+          v = -search_pv(pos, -beta, -alpha, new_depth);
+        else
+          v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, 0) : -quiesce_pv(pos, -beta, -alpha, 0);
+      }
+    }
+    (st + 1)->no_null = 0;
+    pos.unmake_move(m);
+    if (stopped()) return 0;
+
+    if (root) {
+      if (k == 1 || v > alpha) {
+        line->score = v;
+        line->pv_length = 1;
+        line->depth = d;
+        if (const uint32_t* child = (st + 1)->pv)
+          for (int i = 0; child[i] && line->pv_length < MAX_PV; ++i) line->pv[line->pv_length++] = child[i];
+        if (k > 1 && is_main) static_cast<MainWorker*>(worker_pool.workers[0])->root_move_changes += 1024;
+        if (is_main && elapsed_ms(time_budget) > 4000) {
+          uci_print_line(format_pv_lines(pos, alpha, beta, w->line_index));
+        }
+      } else {
+        line->score = -SCORE_NONE;
+        best = std::max(best, v);
+        if (!capture_like && m != best_move && quiet_count < 64) quiets[quiet_count++] = m;
+        continue;
+      }
+    }
+
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        if (is_main && st->key == easy_move_record.key && easy_move_record.moves[2] != 0 &&
+            (m != easy_move_record.moves[2] || k > 1))
+          easy_move_record = EasyMoveRecord{};
+        if (!root) update_pv(st->pv, m, (st + 1)->pv);
+        best_move = m;
+        if (v >= beta) break;
+        alpha = v;
+      }
+    }
+    if (!capture_like && m != best_move && quiet_count < 64) quiets[quiet_count++] = m;
+  }
+
+  if (best == -SCORE_NONE) {
+    best = st->excluded_move ? alpha : in_check ? st->ply - MATE_SCORE : draw_score[us];
+    store_fresh(key, best, st->static_eval, best >= beta ? BOUND_LOWER : BOUND_UPPER, d, 0, st->ply);
+    return best;
+  }
+  if (best_move) {
+    update_quiet_stats(pos, in_check, best_move, d, quiets, quiet_count);
+  } else if (d > 23 && !in_check && st->captured == 0 && st->move != NO_MOVE && st->move != NULL_MOVE && d <= 143) {
+    reward_refuted_previous_move(pos, d);
+  }
+  const uint8_t bound = best >= beta ? BOUND_LOWER : best_move ? BOUND_EXACT : BOUND_UPPER;
+  store_fresh(key, best, st->static_eval, bound, d, best_move, st->ply);
+  return best;
+}

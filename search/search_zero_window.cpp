@@ -1,0 +1,323 @@
+// Zero-window search of the nodes off the principal variation.
+#include "search/move_selector.h"
+#include "search/node.h"
+#include "eval/null_move_guard.h"
+#include "search/progress.h"
+#include "search/search_tables.h"
+#include "search/tablebase_hooks.h"
+
+Score draw_score[2];
+
+namespace {
+
+void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, Depth d, Move move, int ply) {
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  hash_store(e, key, value, eval, bound, d / 8, move, ply);
+}
+
+bool is_quiet_move(const Position& pos, Move m) { return !is_capture_like(pos, m); }
+
+}  // namespace
+
+// Shared by the PV node: the hash entry holds only a static evaluation unless a search stored more.
+Score node_static_eval(Position& pos, HashEntry* e, bool found, uint64_t key, Score tt_value, Score& eval) {
+  PlyState* st = pos.state;
+  if (found) {
+    const Score stored = tt::eval(e);
+    st->static_eval = stored != SCORE_NONE ? stored : evaluate(pos, 32750, 32750);
+    eval = st->static_eval;
+    if (tt_value != SCORE_NONE && (tt::bound(e) & (tt_value > eval ? BOUND_LOWER : BOUND_UPPER))) eval = tt_value;
+  } else {
+    // After a null move the parent's evaluation from the other side, plus the tempo, stands in.
+    if (st->move == NULL_MOVE && (st - 1)->static_eval != SCORE_NONE)
+      st->static_eval = 48 - (st - 1)->static_eval;
+    else
+      st->static_eval = evaluate(pos, 32750, 32750);
+    eval = st->static_eval;
+    hash_store_eval(e, key, SCORE_NONE, st->static_eval, 0, st->ply);
+  }
+  // Running average of how much the previous quiet move changed the evaluation for its side.
+  if (st->move != NULL_MOVE && st->move != NO_MOVE && st->static_eval != SCORE_NONE &&
+      (st - 1)->static_eval != SCORE_NONE && st->material_key == (st - 1)->material_key) {
+    const Square to = move_to(st->move);
+    int32_t& g = pos.data->gain_history[pos.board[to]][move_from(st->move)][to];
+    g += (56 - st->static_eval - (st - 1)->static_eval - g) >> 4;
+  }
+  return st->static_eval;
+}
+
+// In-search tablebase probe: only where a line first becomes small enough.
+bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
+                                Score& score) {
+  const PlyState* st = pos.state;
+  if (!tb_probe_limit || d < tb_probe_depth) return false;
+  if (st->material_key == (st - 1)->material_key && st->castling == (st - 1)->castling) return false;
+  const int pieces = popcount(pos.occupied());
+  if (pieces > tb_probe_limit || d < tb_probe_depth + tb_extra_probe_depth(pos) || st->castling) return false;
+  Score s = SCORE_NONE;
+  if (pieces <= syzygy_search_men)
+    s = syzygy_wdl_fn(pos, alpha, beta);
+  else if (pieces <= nalimov_max_men)
+    s = nalimov_probe_fn(pos, alpha, beta);
+  if (s == SCORE_NONE) return false;
+  hash_store_tablebase(e, key, s, std::min(d + 48, 1016) / 8, st->ply);
+  score = s;
+  return true;
+}
+
+void count_call_for_clock(const Position& pos) {
+  if (pos.worker != worker_pool.workers[0]) return;
+  MainWorker* main = static_cast<MainWorker*>(pos.worker);
+  if (++main->calls_since_check > 4095) {
+    check_time_and_report();
+    main->calls_since_check = 0;
+  }
+}
+
+Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool cut_node) {
+  PlyState* st = pos.state;
+  const bool in_check = st->checkers != 0;
+  const Colour us = pos.side_to_move;
+  st->moves_tried = 0;
+  count_call_for_clock(pos);
+
+  const bool no_room = st->ply > PLY_LIMIT || node_out_of_room(pos);
+  if (stopped() || st->is_draw || no_room)
+    return no_room && !in_check ? evaluate(pos, 32750, 32750) : draw_score[us];
+
+  alpha = std::max(alpha, st->ply - MATE_SCORE);
+  beta = std::min(beta, MATE_SCORE - 1 - st->ply);
+  if (alpha >= beta) return alpha;
+
+  (st + 2)->killers[0] = (st + 2)->killers[1] = 0;
+  st->history_score = HISTORY_SCORE_NONE;
+  const uint64_t key = node_key(pos);
+
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  Move tt_move = found ? Move(tt::move(e)) : NO_MOVE;
+  const Score tt_value = found ? value_from_hash(tt::raw_value(e), st->ply) : SCORE_NONE;
+
+  if (found && tt_value != SCORE_NONE && tt::depth(e) * 8 + 7 >= d) {
+    const uint8_t bound = tt::bound(e);
+    if (tt_value >= beta && (bound & BOUND_LOWER)) {
+      if (tt_move) {
+        if (is_quiet_move(pos, tt_move)) credit_quiet_move(pos, in_check, tt_move, d);
+        penalise_previous_first_move(pos, d);
+      }
+      return tt_value;
+    }
+    if (tt_value < beta && (bound & BOUND_UPPER)) return tt_value;
+  }
+
+  Score tb_score;
+  if (probe_tablebases_in_search(pos, alpha, beta, d, e, key, tb_score)) return tb_score;
+
+  Score eval = SCORE_NONE;
+  if (in_check) {
+    st->static_eval = SCORE_NONE;
+  } else {
+    node_static_eval(pos, e, found, key, tt_value, eval);
+
+    if (!st->no_null) {
+      // Razoring: hopeless positions are left to quiescence.
+      const int razor = razoring_kind(d, tt_move != 0, eval, alpha);
+      if (razor == 1) return quiesce(pos, alpha, beta, 0);
+      if (razor == 2) {
+        const Score v = quiesce(pos, alpha - 384, alpha - 383, 0);
+        if (v <= alpha - 384) return v;
+      }
+
+      // Reverse futility.
+      if (d <= 55) {
+        const int margin = reverse_futility_margin[d >> 3];
+        if (eval <= 14999 && eval - margin >= beta && st->non_pawn_weight[us] != 0) return eval - margin;
+      }
+
+      // Null move.
+      if (d > 15 && eval >= beta + 48 && (st->static_eval >= beta || d > 95) && st->non_pawn_weight[us] != 0 &&
+          !(worker_pool.analysis_mode && d > 63 && !has_two_mobile_pieces(pos))) {
+        const Depth r =
+            null_move_reduction(d, eval, beta, cut_node, tt_move != 0, worker_pool.tactical_mode);
+        st->sel_end = (st - 1)->sel_end;
+        pos.make_null_move();
+        (st + 1)->no_null = 1;
+        Score v = d - r <= 7 ? -quiesce(pos, -beta, -beta + 1, 0)
+                             : -search_zero_window(pos, -beta, -beta + 1, d - r, !cut_node);
+        (st + 1)->no_null = 0;
+        pos.unmake_null_move();
+        if (stopped()) return 0;
+
+        // A reduced move that lets a strong threat through is searched again at full depth.
+        if ((st - 1)->reduction != 0 && (v < beta - 100 || v < -30000)) {
+          if ((st - 1)->reduction <= 16) return beta - 1;
+          d += 16;
+        }
+        if (v >= beta) {
+          if (v >= 30000) v = beta;
+          if (d <= 95 && beta >= -14999 && beta <= 14999) return v;
+          st->no_null = 1;
+          const Score w = d - r <= 7 ? quiesce(pos, beta - 1, beta, 0)
+                                     : search_zero_window(pos, beta - 1, beta, d - r, false);
+          st->no_null = 0;
+          if (stopped()) return 0;
+          if (w >= beta) return v;
+        }
+      }
+
+      // ProbCut: a capture that beats beta by a margin at reduced depth.
+      if (d > 39 && beta >= -29999 && beta <= 29999) {
+        init_selector_probcut(pos, tt_move, Position::piece_value_table()[st->captured]);
+        while (Move m = next_move(pos)) {
+          prefetch_after(pos, m);
+          if (!pos.is_legal(m)) continue;
+          pos.make_move(m);
+          const Score v = -search_zero_window(pos, -beta - 160, -beta - 159, d - 32, !cut_node);
+          pos.unmake_move(m);
+          if (stopped()) return 0;
+          if (v >= beta + 160) return v;
+        }
+      }
+    }
+
+    // Internal iterative deepening for a hash move.
+    if (d > 63 && tt_move == 0 && (cut_node || st->static_eval + 102 >= beta)) {
+      st->no_null = 1;
+      search_zero_window(pos, alpha, beta, d - 16 - (d >> 5) * 8, cut_node);
+      st->no_null = 0;
+      if (stopped()) return 0;
+      e = probe_hash(key, found);
+      tt_move = found ? Move(tt::move(e)) : NO_MOVE;
+    }
+  }
+
+  // Move loop.
+  int32_t* const f1 = st->cont_table;
+  int32_t* const f2 = (st - 1)->cont_table;
+  int32_t* const f4 = (st - 3)->cont_table;
+  init_selector_main(pos, tt_move, d);
+  const bool improving = st->static_eval >= (st - 2)->static_eval || (st - 2)->static_eval == SCORE_NONE;
+  const int limit = d > 127 ? 999 : move_count_limit[improving][d >> 2];
+  const Score s_beta = tt_value - ((d >> 3) * 8) / 5;
+  const Depth s_depth = (d / 16) * 8;
+  const int gain_min = -44 - 12 * (d >> 3);
+  const MoveHistory& history = pos.data->move_history;
+  int n = 0;
+  Score best = -SCORE_NONE;
+  uint32_t quiets[64];
+  int quiet_count = 0;
+
+  while (Move m = next_move(pos)) {
+    if (m == st->excluded_move) continue;
+    const int k = n + 1;
+    st->moves_tried = k;
+    const Square from = move_from(m), to = move_to(m);
+    const PieceCode pc = pos.board[from];
+    const bool capture_like = is_capture_like(pos, m);
+    const bool check = move_checks(pos, m);
+
+    int ext = 0;
+    if (k < limit && check && (st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0))) ext = 8;
+
+    // Singular extension: the hash move alone holds the node.
+    if (m == tt_move && d > 63 && (tt::bound(e) & BOUND_LOWER) && tt::depth(e) * 8 + 7 >= d - 24 && ext == 0 &&
+        tt_value >= -14999 && tt_value <= 14999 && st->excluded_move == 0 && pos.is_legal(m)) {
+      const Move counter = st->sel_counter_move;
+      st->excluded_move = m;
+      st->no_null = 1;
+      const Score v = search_zero_window(pos, s_beta - 1, s_beta, s_depth, cut_node);
+      st->no_null = 0;
+      st->excluded_move = 0;
+      if (stopped()) return 0;
+      if (v < s_beta) ext = 8;
+      init_selector_main(pos, tt_move, d);
+      st->moves_tried = k;
+      st->sel_stage += 1;
+      st->sel_counter_move = counter;
+    }
+
+    const Depth new_depth = d - 8 + ext;
+
+    if (best >= -29999) {
+      if (!capture_like && !check && !is_advanced_pawn_move(pos, m)) {
+        if (k >= limit) {
+          n = k;
+          continue;
+        }
+        if (d <= 47 && st->sel_stage > STAGE_GEN_QUIETS) {
+          const bool kept = (f1 && followup_read(f1, pc, to) >= 0) || (f2 && followup_read(f2, pc, to) >= 0) ||
+                            ((!f1 || !f2) && f4 && followup_read(f4, pc, to) >= 0);
+          if (!kept || pos.data->gain_history[pc][from][to] < gain_min) {
+            n = k;
+            continue;
+          }
+        }
+        const int r = ReductionTable[0][improving][std::min(d, 511)][std::min(k, 63)];
+        const Depth d2 = std::max(new_depth - r, 0);
+        if (futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !pos.see_at_least(m, 0))) {
+          n = k;
+          continue;
+        }
+      } else if (d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && !pos.see_at_least(m, -25)) {
+        n = k;
+        continue;
+      }
+    }
+
+    prefetch_after(pos, m);
+    if (!pos.is_legal(m)) continue;
+    n = k;
+    pos.make_move_known_check(m, check);
+
+    Score v = 0;
+    bool full_depth = true;
+    if (d > 23 && k > 1 && !capture_like && !(worker_pool.tactical_mode && d > 95 && st->ply <= 3)) {
+      const int kind = piece_kind(pc);
+      const bool escape = kind >= KNIGHT && kind <= QUEEN && !pos.see_at_least(make_move_value(to, from), 0);
+      int h = history[in_check][pc][to];
+      if (f4) h += followup_read(f4, pc, to);
+      if (f2) h += followup_read(f2, pc, to);
+      if (f1) h += followup_read(f1, pc, to);
+      st->history_score = h;
+      const int parent_h = (st - 1)->history_score;
+      const LateMoveReduction lmr =
+          late_move_reduction(ReductionTable[0][improving][std::min(d, 511)][std::min(k, 63)], cut_node, escape, h,
+                              parent_h, parent_h != HISTORY_SCORE_NONE, new_depth);
+      st->reduction = uint8_t(std::min(lmr.reduction, 255));
+      v = -search_zero_window(pos, -alpha - 1, -alpha, lmr.reduced, true);
+      full_depth = v > alpha && lmr.reduction != 0;
+      st->reduction = 0;
+    }
+    if (full_depth) {
+      if (new_depth > 7)
+        v = -search_zero_window(pos, -alpha - 1, -alpha, new_depth, !cut_node);
+      else
+        v = check ? -quiesce_in_check(pos, -alpha - 1, -alpha, 0) : -quiesce(pos, -alpha - 1, -alpha, 0);
+    }
+    (st + 1)->no_null = 0;
+    pos.unmake_move(m);
+    if (stopped()) return 0;
+
+    if (v > best) {
+      if (v > alpha) {
+        update_quiet_stats(pos, in_check, m, d, quiets, quiet_count);
+        store_fresh(key, v, st->static_eval, BOUND_LOWER, d, m, st->ply);
+        return v;
+      }
+      best = v;
+    }
+    if (!capture_like && quiet_count < 64) quiets[quiet_count++] = m;
+  }
+
+  if (best == -SCORE_NONE) {
+    const Score result = st->excluded_move ? alpha : in_check ? st->ply - MATE_SCORE : draw_score[us];
+    const uint8_t bound = !st->excluded_move && result >= beta ? BOUND_LOWER : BOUND_UPPER;
+    store_fresh(key, result, st->static_eval, bound, d, 0, st->ply);
+    return result;
+  }
+  if (d > 23 && !in_check && st->captured == 0 && st->move != NO_MOVE && st->move != NULL_MOVE && d <= 143)
+    reward_refuted_previous_move(pos, d);
+  store_fresh(key, best, st->static_eval, BOUND_UPPER, d, 0, st->ply);
+  return best;
+}

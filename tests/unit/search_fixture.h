@@ -1,0 +1,44 @@
+// Start-up of the tables, the options, the worker pool and the hash table for the search tests.
+#pragma once
+
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "board/zobrist.h"
+#include "search/hash_table.h"
+#include "search/search_tables.h"
+#include "search/workers.h"
+#include "uci/options.h"
+#include "uci/search_limits.h"
+
+inline void ensure_search_setup() {
+  static bool done = [] {
+    build_option_table();
+    init_bitboards();
+    init_zobrist_keys();
+    init_search_tables();
+    load_reduction_table();
+    init_worker_pool(worker_pool);
+    resize_hash(16);
+    return true;
+  }();
+  (void)done;
+}
+
+// A position owned by the main worker, as the command loop keeps it.
+inline Position& main_position(const std::string& fen) {
+  static Position pos;
+  pos.set_from_fen(fen, false, worker_pool.workers[0]);
+  return pos;
+}
+
+// A fixed-depth search of the position with the pool's workers; returns the main worker.
+inline MainWorker* search_to_depth(Position& root, int depth) {
+  SearchLimits limits{};
+  limits.start_ms = steady_ms();
+  limits.depth = depth;
+  start_search(worker_pool, root, limits);
+  wait_until_idle(worker_pool.workers[0]);
+  return static_cast<MainWorker*>(worker_pool.workers[0]);
+}
