@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 
 #include "board/position.h"
@@ -7,6 +8,12 @@
 #include "eval/pawns.h"
 #include "search/hash_table.h"
 #include "search/worker_data.h"
+
+// The main worker sums every worker's counter while they search: one relaxed word each.
+static inline void count_node(uint64_t& nodes) {
+  std::atomic_ref<uint64_t> n(nodes);
+  n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 bool Position::move_gives_check(Move m) const {
   Colour us = side_to_move, them = us ^ 1;
@@ -59,7 +66,7 @@ void Position::make_move_known_check(Move m, bool gives_check) {
   Colour us = side_to_move, them = us ^ 1;
   Square f = move_from(m), t = move_to(m);
   MoveKind kind = move_kind(m);
-  nodes++;
+  count_node(nodes);
 
   PlyState* st = state + 1;
   std::memcpy(static_cast<void*>(st), state, PLY_STATE_INHERITED_BYTES);
@@ -201,7 +208,7 @@ void Position::unmake_move(Move m) {
 }
 
 void Position::make_null_move() {
-  nodes++;
+  count_node(nodes);
   uint64_t key = state->key ^ zobrist_side;
   if (state->ep_square != NO_SQUARE) key ^= zobrist_ep_file[file_of(state->ep_square)];
   if (hash_table.clusters) prefetch(hash_table.cluster_of(key));

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "search/driver.h"
 #include "search/history.h"
 #include "search/workers.h"
 #include "uci/banner.h"
@@ -28,9 +29,6 @@ constexpr int GAME_RECORD_LIMIT = STACK_RECORDS - 256;
 constexpr int KEPT_GAME_RECORDS = 128;
 
 SearchWorker* main_worker() { return worker_pool.workers[0]; }
-
-// A sequentially consistent store is a full fence (a locked exchange on x86).
-void raise_stop_flag() { stop_flag.store(1, std::memory_order_seq_cst); }
 
 // A long move list would run past the stack: move the records that the repetition test can still
 // reach down to its start and drop the older ones.
@@ -194,23 +192,15 @@ bool handle_uci_line(const std::string& raw_line) {
   words >> cmd;
 
   if (cmd == "quit" || cmd == "stop") {
-    raise_stop_flag();
-    wake_worker(main_worker(), false);
+    release_search();
     return cmd != "quit";
   }
   if (cmd == "ponderhit") {
-    if (waiting_for_stop.load()) {
-      raise_stop_flag();
-      wake_worker(main_worker(), false);
-    } else {
-      search_limits.ponder = 0;
-      apply_ponderhit();
-    }
+    handle_ponderhit();
   } else if (cmd == "uci") {
     uci_command();
   } else if (cmd == "ucinewgame") {
-    raise_stop_flag();
-    wake_worker(main_worker(), false);
+    release_search();
     wait_until_idle(main_worker());
     clear_search_state();
   } else if (cmd == "isready") {

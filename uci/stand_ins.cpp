@@ -7,9 +7,6 @@
 #include "uci/handlers.h"
 #include "uci/output.h"
 
-// --- search
-void apply_ponderhit() {}
-
 // --- bench, large pages
 void run_bench(Position&, std::istream&) {}
 

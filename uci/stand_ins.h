@@ -6,6 +6,5 @@
 
 #include "board/position.h"
 
-void apply_ponderhit();
 void run_bench(Position& current, std::istream& words);
 void large_page_test();

@@ -1,0 +1,140 @@
+"""Drives one engine process over pipes and checks the form of what it prints."""
+
+import os
+import queue
+import re
+import subprocess
+import threading
+import time
+
+INFO_FORMS = [
+    re.compile(r"^info multipv \d+ depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)?"
+               r" time \d+ nodes \d+ nps \d+ tbhits \d+( hashfull \d+)? pv( ([a-h][1-8][a-h][1-8][nbrq]?|0000))+$"),
+    re.compile(r"^info depth \d+$"),
+    re.compile(r"^info time \d+ nodes \d+ nps \d+ tbhits \d+ hashfull \d+$"),
+    re.compile(r"^info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \d+$"),
+    re.compile(r"^info string .*$"),
+]
+BESTMOVE_FORM = re.compile(r"^bestmove ([a-h][1-8][a-h][1-8][nbrq]?|0000)( ponder ([a-h][1-8][a-h][1-8][nbrq]?))?$")
+
+
+def test_scale():
+    try:
+        return float(os.environ.get("TALVERO_TEST_SCALE", "1.0"))
+    except ValueError:
+        return 1.0
+
+
+class EngineError(Exception):
+    pass
+
+
+class Engine:
+    def __init__(self, name="engine", args=()):
+        path = os.environ.get("TALVERO_ENGINE", "build/talvero")
+        self.name = name
+        self.proc = subprocess.Popen([path, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        self.log = []
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._drain_stderr, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put((time.monotonic(), line.rstrip("\n")))
+        self.lines.put((time.monotonic(), None))
+
+    def _drain_stderr(self):
+        for _ in self.proc.stderr:
+            pass
+
+    def send(self, text):
+        self.log.append("> " + text)
+        try:
+            self.proc.stdin.write(text + "\n")
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            raise EngineError("%s: pipe closed while sending %r (exit %s)" % (self.name, text, self.proc.poll()))
+
+    def next_line(self, timeout):
+        try:
+            stamp, line = self.lines.get(timeout=max(timeout, 0.001))
+        except queue.Empty:
+            raise EngineError("%s: no output within %.1f s; last lines:\n%s" % (self.name, timeout, self.tail()))
+        if line is None:
+            raise EngineError("%s: engine ended (exit %s); last lines:\n%s" % (self.name, self.proc.wait(), self.tail()))
+        self.log.append("< " + line)
+        return stamp, line
+
+    def tail(self, n=25):
+        return "\n".join(self.log[-n:])
+
+    def expect(self, predicate, timeout, what):
+        """Reads lines until one satisfies predicate; returns (stamp, line, lines read before it)."""
+        end = time.monotonic() + timeout
+        seen = []
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                raise EngineError("%s: no %s within %.1f s; last lines:\n%s" % (self.name, what, timeout, self.tail()))
+            stamp, line = self.next_line(left)
+            if predicate(line):
+                return stamp, line, seen
+            seen.append(line)
+
+    def handshake(self, options=()):
+        self.send("uci")
+        self.expect(lambda l: l == "uciok", 10, "uciok")
+        for name, value in options:
+            self.send("setoption name %s value %s" % (name, value))
+        self.sync()
+
+    def sync(self, timeout=10):
+        self.send("isready")
+        self.expect(lambda l: l == "readyok", timeout, "readyok")
+
+    def wait_bestmove(self, timeout):
+        """Returns (stamp, move, ponder move or None, info lines); checks every line's form."""
+        stamp, line, seen = self.expect(lambda l: l.startswith("bestmove"), timeout, "bestmove")
+        m = BESTMOVE_FORM.match(line)
+        if not m:
+            raise EngineError("%s: malformed %r" % (self.name, line))
+        for info in seen:
+            check_info_form(info, self.name)
+        return stamp, m.group(1), m.group(3), seen
+
+    def quit(self, timeout=10):
+        try:
+            self.send("quit")
+        except EngineError:
+            pass
+        try:
+            code = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.close()
+            raise EngineError("%s: did not exit after quit" % self.name)
+        self.close()
+        return code
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        for pipe in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+            try:
+                pipe.close()
+            except OSError:
+                pass
+
+
+def check_info_form(line, name="engine"):
+    if line == "readyok" or line.startswith("id ") or line.startswith("option ") or line == "uciok":
+        return
+    if not any(form.match(line) for form in INFO_FORMS):
+        raise EngineError("%s: line of unknown form %r" % (name, line))
+
+
+def pv_of(info_line):
+    words = info_line.split()
+    return words[words.index("pv") + 1:] if "pv" in words else []
