@@ -11,6 +11,7 @@
 #include "search/iterate.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tablebase_hooks.h"
 #include "search/time_budget.h"
 #include "uci/options.h"
@@ -118,10 +119,18 @@ void set_search_parameters(const Position& pos) {
   p.multi_pv = p.multi_pv_option;
   p.multi_pv_cp = option_as_int("MultiPV_cp");
   if (p.multi_pv_cp > 0) p.multi_pv = 2;
-  p.strength = 100;  // the strength-limited choice does not exist yet: full strength
+  p.strength = option_as_int("UCI_LimitStrength") ? elo_to_strength(option_as_int("UCI_Elo") - 200)
+                                                   : option_as_int("Strength");
   p.strength_node_limit = 0;
   p.workers_used = p.count;
   p.iteration_step = p.count == 1 ? 9 : 8;
+  if (p.strength != 100) {
+    // A weakened search: one worker, a node budget and enough lines for the noisy choice.
+    p.workers_used = 1;
+    p.multi_pv_cp = 0;
+    p.strength_node_limit = int32_t(600) << (p.strength / 5);
+    p.multi_pv = p.strength > 10 ? 15 - p.strength / 8 : 20 - p.strength / 2;
+  }
 }
 
 void set_draw_scores(const Position& pos) {
@@ -244,6 +253,10 @@ bool root_tablebase_filter(MainWorker& main, Position& pos) {
 
 // The worker whose first root line is played.
 SearchWorker* choose_result(MainWorker& main, bool settled) {
+  if (worker_pool.strength != 100) {
+    pick_weakened_root_move(main);
+    return &main;
+  }
   const RootLine& first = main.root.lines[0];
   if (settled || main.easy_move_taken || worker_pool.multi_pv != 1 || search_limits.depth || first.pv[0] == NO_MOVE)
     return &main;

@@ -38,7 +38,7 @@ void prepare_records(SearchWorker& w) {
   Position& pos = *w.position;
   PlyState* s = pos.state;
   PlyState* stack_end = w.data->stack + STACK_RECORDS;
-  std::memset(static_cast<void*>(s + 1), 0, 2 * sizeof(PlyState));
+  for (int i = 1; i <= 2 && s + i < stack_end; ++i) std::memset(static_cast<void*>(s + i), 0, sizeof(PlyState));
   s->killers[0] = s->killers[1] = 0;
   s->move = 0;
   s->cont_table = nullptr;

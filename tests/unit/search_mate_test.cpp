@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "search/history.h"
@@ -181,6 +183,42 @@ TEST(ConcurrencySearch, SeveralWorkersFindTheMate) {
     MainWorker* main = search_to_depth(pos, 4 + i % 3);
     EXPECT_TRUE(is_legal_root_move(pos, main->root.lines[0].pv[0]));
   }
+  set_worker_count(worker_pool, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Tactical Mode adds the root extensions and the climb of forcing root moves; a stop that comes in
+// the middle of a climb must still leave the root position as it was.
+TEST(ConcurrencySearch, TacticalModeStopLeavesTheRootIntact) {
+  ensure_search_setup();
+  OptionRecord* tactical = find_option("Tactical Mode");
+  ASSERT_NE(tactical, nullptr);
+  option_assign(*tactical, "true");
+  for (int workers : {1, 3}) {
+    set_worker_count(worker_pool, workers);
+    for (int delay_ms : {150, 400, 900}) {
+      clear_search_state();
+      Position& pos = main_position("r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10");
+      const uint64_t key = pos.state->key;
+      PlyState* const root = pos.state;
+      SearchLimits limits{};
+      limits.start_ms = steady_ms();
+      limits.depth = 60;
+      start_search(worker_pool, pos, limits);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      stop_flag.store(1);
+      wake_worker(worker_pool.workers[0], false);
+      wait_until_idle(worker_pool.workers[0]);
+      MainWorker* main = static_cast<MainWorker*>(worker_pool.workers[0]);
+      EXPECT_EQ(main->position->state, root) << workers << " " << delay_ms;
+      EXPECT_EQ(root->key, key);
+      EXPECT_TRUE(is_legal_root_move(pos, main->root.lines[0].pv[0]));
+    }
+  }
+  option_assign(*tactical, "false");
   set_worker_count(worker_pool, 1);
 }
 
