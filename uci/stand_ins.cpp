@@ -17,9 +17,6 @@ void large_page_test() {
 }
 
 // --- option handlers of later parts
-void on_option_syzygy_path(OptionRecord&) {}
-void on_option_nalimov_path(OptionRecord&) {}
-void on_option_nalimov_cache(OptionRecord&) {}
 void on_option_numa_offset(OptionRecord&) {}
 void on_option_numa_enabled(OptionRecord&) {}
 void on_option_save_hash_to_file(OptionRecord&) {}
