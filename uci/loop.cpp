@@ -11,10 +11,10 @@
 #include "search/pages.h"
 #include "search/workers.h"
 #include "uci/banner.h"
+#include "uci/bench.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"
-#include "uci/stand_ins.h"
 #include "uci/text.h"
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
