@@ -13,12 +13,6 @@ Score quiesce_static_eval(Position& pos, int alpha, int beta) {
   return evaluate(pos, alpha, beta);
 }
 
-void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, int depth, Move move, int ply) {
-  bool found;
-  HashEntry* e = probe_hash(key, found);
-  hash_store(e, key, value, eval, bound, depth, move, ply);
-}
-
 template <bool PV>
 Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
   PlyState* st = pos.state;
