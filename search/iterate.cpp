@@ -10,6 +10,7 @@
 #include "search/hash_table.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/tablebase_hooks.h"
 #include "search/time_budget.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"
@@ -70,7 +71,7 @@ bool try_easy_move(MainWorker& main) {
   PlyState* s = pos.state;
   const WorkerPool& p = worker_pool;
   // A repeated root is scored as a draw at once, which would verify anything.
-  if (limits_ponder() || p.strength != 100 || p.analysis_mode || s->is_draw) return false;
+  if (tb_root_hit || limits_ponder() || p.strength != 100 || p.analysis_mode || s->is_draw) return false;
   if (!main.easy_move_allowed || main.last_depth < 96 || p.multi_pv != 1) return false;
   bool found = false;
   const HashEntry* e = probe_hash(s->key ^ pos.rule50_key(), found);

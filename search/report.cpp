@@ -4,6 +4,7 @@
 
 #include "search/driver.h"
 #include "search/hash_table.h"
+#include "search/tablebase_hooks.h"
 #include "search/time_budget.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"
@@ -49,13 +50,19 @@ std::string format_pv_lines(const Position& pos, Score alpha, Score beta, int li
     const RootLine& line = root.lines[l];
     if (line.depth / worker_pool.iteration_step == 0) continue;
     const int d = displayed_depth(worker_pool, line.depth / worker_pool.iteration_step);
-    const Score v = l > line_in_search ? line.prior_score : line.score;
+    Score v = l > line_in_search ? line.prior_score : line.score;
     // A line that failed low has no score of its own; it would read as a mate.
     if (v <= -SCORE_NONE) continue;
+    // Under a tablebase root the search's ordinary scores stand for the table's verdict.
+    bool bounds = l == line_in_search;
+    if (tb_root_hit && v >= -27999 && v <= 27999) {
+      v = tb_root_score;
+      bounds = false;
+    }
     if (!text.empty()) text += '\n';
     text += "info multipv " + std::to_string(l + 1) + " depth " + std::to_string(d) + " seldepth " +
             std::to_string(s) + " score " + score_to_uci(v);
-    if (l == line_in_search) {
+    if (bounds) {
       if (v >= beta)
         text += " lowerbound";
       else if (v <= alpha)
@@ -120,4 +127,20 @@ void extend_pv_from_hash(RootLine& line, Position& pos) {
     ++made;
   }
   while (made > 0) pos.unmake_move(line.pv[--made]);
+}
+
+void extend_pv_with_mate_line(Position& pos, Score target, RootLine& line) {
+  ScoredMove list[MAX_MOVES];
+  ScoredMove* end = pos.generate_legal(list);
+  for (const ScoredMove* e = list; e != end; ++e) {
+    pos.make_move(e->move);
+    const Score v = nalimov_probe_fn(pos, -MATE_SCORE, MATE_SCORE);
+    if (v == target) {
+      line.pv[line.pv_length++] = e->move;
+      if (line.pv_length < MAX_PV) extend_pv_with_mate_line(pos, -v, line);
+      pos.unmake_move(e->move);
+      return;
+    }
+    pos.unmake_move(e->move);
+  }
 }

@@ -25,3 +25,6 @@ void print_pv_lines(const Position& pos, Score alpha, Score beta, int line_in_se
 bool ponder_move_from_hash(RootLine& line, Position& pos);
 // Lengthens a one-move line with the stored best moves until a repetition or a gap.
 void extend_pv_from_hash(RootLine& line, Position& pos);
+// Follows the Nalimov mate line from the position after the line's last move, whose predecessor
+// scores target, appending the moves that keep the score.
+void extend_pv_with_mate_line(Position& pos, Score target, RootLine& line);

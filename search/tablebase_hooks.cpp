@@ -8,3 +8,6 @@ int32_t syzygy_root_men = 0;
 int32_t syzygy_search_men = 0;
 int32_t tb_probe_depth = 0;
 int32_t tb_probe_limit = 0;
+uint8_t tb_fifty_move_rule = 0;
+int32_t tb_root_score = 0;
+uint8_t tb_root_hit = 0;

@@ -14,3 +14,9 @@ extern int32_t syzygy_root_men;
 extern int32_t syzygy_search_men;
 extern int32_t tb_probe_depth;
 extern int32_t tb_probe_limit;
+extern uint8_t tb_fifty_move_rule;
+extern int32_t tb_root_score;
+extern uint8_t tb_root_hit;
+
+constexpr Score TB_WIN_SCORE = 29999;
+constexpr Score TB_WIN_MIN = 28001;

@@ -10,6 +10,7 @@
 #include "search/history.h"
 #include "search/workers.h"
 #include "uci/banner.h"
+#include "uci/bench.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"

@@ -7,9 +7,7 @@
 #include "uci/handlers.h"
 #include "uci/output.h"
 
-// --- bench, large pages
-void run_bench(Position&, std::istream&) {}
-
+// --- large pages
 void large_page_test() {
   const std::string rule(31, '=');
   uci_print_line("Large Page Test");
@@ -19,13 +17,7 @@ void large_page_test() {
 }
 
 // --- option handlers of later parts
-void on_option_syzygy_path(OptionRecord&) {}
-void on_option_nalimov_path(OptionRecord&) {}
-void on_option_nalimov_cache(OptionRecord&) {}
 void on_option_numa_offset(OptionRecord&) {}
 void on_option_numa_enabled(OptionRecord&) {}
-void on_option_strength(OptionRecord&) {}
-void on_option_uci_elo(OptionRecord&) {}
-void on_option_fifty_move_distance(OptionRecord&) {}
 void on_option_save_hash_to_file(OptionRecord&) {}
 void on_option_load_hash_from_file(OptionRecord&) {}

@@ -6,5 +6,4 @@
 
 #include "board/position.h"
 
-void run_bench(Position& current, std::istream& words);
 void large_page_test();

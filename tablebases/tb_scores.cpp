@@ -1,0 +1,67 @@
+#include "tablebases/tb_scores.h"
+
+#include <algorithm>
+
+#include "search/tablebase_hooks.h"
+#include "tablebases/syzygy_probe.h"
+#include "tablebases/syzygy_registry.h"
+#include "uci/output.h"
+
+bool syzygy_enabled = false;
+std::string syzygy_path_memory;
+
+Score syzygy_wdl_score(Position& pos, int, int) {
+  int success;
+  const int w = syzygy_probe_wdl(pos, success);
+  if (!success) return SCORE_NONE;
+  ++pos.tb_hits;
+  const int r = tb_fifty_move_rule ? 1 : 0;
+  return w > r ? TB_WIN_SCORE : w < -r ? -TB_WIN_SCORE : 0;
+}
+
+Score syzygy_dtz_score(Position& pos, int alpha, int beta) {
+  int success;
+  const int d = syzygy_probe_dtz(pos, success);
+  if (!success) return syzygy_wdl_score(pos, alpha, beta);
+  ++pos.tb_hits;
+  const int h = pos.state->halfmove_clock;
+  if (d > 0) {
+    if (tb_fifty_move_rule && d + h >= 100) return 0;
+    return std::max(30000 - (d + h), TB_WIN_MIN);
+  }
+  if (d == 0) return 0;
+  if (tb_fifty_move_rule && h - d >= 100) return 0;
+  return -std::max(30000 - (h - d), TB_WIN_MIN);
+}
+
+void init_syzygy_path_memory() { syzygy_path_memory.clear(); }
+
+static void switch_syzygy_off() {
+  syzygy_enabled = false;
+  syzygy_wdl_fn = nullptr;
+  syzygy_dtz_fn = nullptr;
+  syzygy_root_men = syzygy_search_men = 0;
+  uci_print_line("info string Syzygy EGTB not available");
+}
+
+void syzygy_path_changed(const std::string& text) {
+  if (text.empty() || text == "<empty>") {
+    if (syzygy_enabled) switch_syzygy_off();
+    return;
+  }
+  if (text != syzygy_path_memory) {
+    syzygy_init(text);
+    syzygy_path_memory = text;
+  }
+  const int m = syzygy_largest();
+  syzygy_root_men = syzygy_search_men = m;
+  if (m == 0) {
+    switch_syzygy_off();
+    return;
+  }
+  syzygy_enabled = true;
+  syzygy_dtz_fn = syzygy_dtz_score;
+  syzygy_wdl_fn = syzygy_wdl_score;
+  uci_print_line("info string Syzygy " + std::to_string(m) + " men EGTB available - " +
+                 std::to_string(syzygy_table_count()) + " tablebases found");
+}

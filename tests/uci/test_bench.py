@@ -1,0 +1,127 @@
+"""The bench command through the real binary: arguments, positions file, progress and summary."""
+
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+import chess_rules  # noqa: E402
+from talvero_driver import replies, run  # noqa: E402
+from uci_engine import Engine, EngineError  # noqa: E402
+
+START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+MATE_IN_ONE = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"
+ROOK_ENDING = "8/5pk1/6p1/8/3R4/6P1/r4PKP/8 w - - 0 40"
+SUMMARY = re.compile(r"\n===========================\nTotal time \(ms\) : (\d+)\nNodes searched  : (\d+)"
+                     r"\nNodes/second    : (\d+)\n$")
+
+
+class BenchFile(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        return path
+
+    def bench(self, *args):
+        out, err, rc = run([], args=("bench",) + args, cwd=self.dir.name)
+        self.assertEqual(rc, 0, err)
+        return out, err
+
+    def test_file_with_empty_and_windows_lines(self):
+        path = self.write("two.txt", START + "\n\n  \r\n" + ROOK_ENDING + "\r\n")
+        out, err = self.bench("8", "1", "2", path)
+        self.assertTrue(err.startswith("2 bench positions\n..\n"), err)
+        m = SUMMARY.search(err)
+        self.assertIsNotNone(m, err)
+        elapsed, nodes, speed = (int(g) for g in m.groups())
+        self.assertGreater(nodes, 0)
+        self.assertEqual(speed, nodes // max(elapsed, 1) * 1000)
+        moves = [l.split()[1] for l in out if l.startswith("bestmove")]
+        self.assertEqual(len(moves), 2)
+        self.assertIn(moves[0], chess_rules.Board(START).legal_moves())
+        self.assertIn(moves[1], chess_rules.Board(ROOK_ENDING).legal_moves())
+        self.assertIn("info string 1 thread used", out)
+
+    def test_every_tenth_mark_is_an_o(self):
+        path = self.write("eleven.txt", (ROOK_ENDING + "\n") * 11)
+        _, err = self.bench("8", "1", "1", path)
+        self.assertTrue(err.startswith("11 bench positions\n.........o.\n"), err)
+
+    def test_limit_types(self):
+        path = self.write("mate.txt", MATE_IN_ONE + "\n")
+        cases = [("1", "depth"), ("1", "depthx"), ("50", "time"), ("500", "nodes"), ("1", "mate"),
+                 ("abc", "nodes")]
+        for value, kind in cases:
+            with self.subTest(kind=kind, value=value):
+                out, err = self.bench("8", "1", value, path, kind)
+                self.assertIsNotNone(SUMMARY.search(err), err)
+                self.assertIn("bestmove h5f7", out)
+
+    def test_unusable_lines_are_skipped(self):
+        path = self.write("bad.txt", "this is no position\n" + START + "\n")
+        out, err = self.bench("8", "1", "1", path)
+        self.assertTrue(err.startswith("2 bench positions\n"), err)
+        self.assertIn("Invalid position: ", err)
+        self.assertEqual(len([l for l in out if l.startswith("bestmove")]), 1)
+
+    def test_missing_default_file(self):
+        out, err = self.bench()
+        self.assertEqual(err, "Unable to open file benchpos.txt\n")
+        self.assertFalse(any(l.startswith("bestmove") for l in out))
+        self.assertIn("info string 1 thread used", out)
+
+    def test_missing_file_keeps_hash_and_threads_it_set(self):
+        out = replies(["setoption name Threads value 2", "bench 4 1 1 missing.txt", "isready"], cwd=self.dir.name)
+        self.assertEqual(out[-2:], ["info string 1 thread used", "readyok"])
+        self.assertTrue(any(l.startswith("info string 4 MB") for l in out), out)
+
+    def test_shipped_positions(self):
+        # Run from the project root, where the default file lies.
+        out, err, rc = run([], args=("bench", "8", "1", "1"))
+        self.assertEqual(rc, 0)
+        self.assertTrue(err.startswith("30 bench positions\n"), err)
+        self.assertNotIn("Invalid position", err)
+        self.assertEqual(len([l for l in out if l.startswith("bestmove")]), 30)
+
+
+class BenchCurrent(unittest.TestCase):
+    def test_current_position_is_searched_and_kept(self):
+        moves = "g1f3 g8f6 f3g1 f6g8 e2e4 e7e5"
+        engine = Engine("bench")
+        try:
+            engine.handshake([("Hash", 8)])
+            engine.send("position startpos moves " + moves)
+            engine.send("e")
+            _, before, _ = engine.expect(lambda l: l.startswith("Evaluation"), 10, "evaluation")
+            engine.send("bench 8 1 3 current")
+            # The bench writes an empty line before each search, which wait_bestmove would refuse.
+            _, line, _ = engine.expect(lambda l: l.startswith("bestmove"), 20, "bestmove")
+            bench_move = line.split()[1]
+            engine.send("e")
+            _, after, _ = engine.expect(lambda l: l.startswith("Evaluation"), 10, "evaluation")
+            engine.send("go depth 3")
+            _, go_move, _, _ = engine.wait_bestmove(20)
+        except EngineError as e:
+            self.fail(str(e))
+        finally:
+            engine.close()
+        board = chess_rules.Board()
+        for m in moves.split():
+            board.push(m)
+        self.assertIn(bench_move, board.legal_moves())
+        self.assertIn(go_move, board.legal_moves())
+        self.assertEqual(before, after)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,107 @@
+"""Syzygy tables through the real binary: path messages, tablebase root moves, damaged files."""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from talvero_driver import EDITION, replies  # noqa: E402
+from uci_engine import Engine  # noqa: E402
+
+TABLES = "../shared/syzygy;../shared/syzygy5"
+FOUND = "info string Syzygy 5 men EGTB available - 37 tablebases found"
+NOT_AVAILABLE = "info string Syzygy EGTB not available"
+
+
+def set_path(value):
+    return "setoption name SyzygyPath value " + value
+
+
+class PathMessages(unittest.TestCase):
+    def test_messages_on_setting_the_path(self):
+        got = replies([set_path("<empty>"), set_path("/nonexistent/tables"), set_path(TABLES), set_path(TABLES),
+                       set_path("<empty>"), set_path("<empty>"), "isready"])
+        self.assertEqual(got, [NOT_AVAILABLE, FOUND, FOUND, NOT_AVAILABLE, "readyok"])
+
+    def test_path_text_is_only_ever_a_folder_name(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            marker = os.path.join(tmp, "marker")
+            path = "%s;$(touch %s);`touch %s`;%s|touch %s" % ("../shared/syzygy", marker, marker, tmp, marker)
+            got = replies([set_path(path), "isready"])
+            self.assertEqual(got, ["info string Syzygy 4 men EGTB available - 35 tablebases found", "readyok"])
+            self.assertFalse(os.path.exists(marker))
+
+    @unittest.skipUnless(EDITION == "quorel", "the Nalimov options exist in the Quorel edition")
+    def test_nalimov_path_without_tables(self):
+        got = replies(["setoption name NalimovCache value 64", "setoption name NalimovPath value ../shared/syzygy",
+                       "setoption name NalimovPath value <empty>", "isready"])
+        self.assertEqual(got, ["info string Nalimov EGTB not available", "readyok"])
+
+
+class RootMoves(unittest.TestCase):
+    def setUp(self):
+        self.engine = Engine("tablebases")
+        self.engine.handshake([("SyzygyPath", TABLES)])
+
+    def tearDown(self):
+        self.assertEqual(self.engine.quit(), 0)
+
+    def play(self, fen, limit="depth 30"):
+        self.engine.send("position fen " + fen)
+        self.engine.send("go " + limit)
+        return self.engine.wait_bestmove(20)
+
+    def test_tablebase_roots_are_decided_at_once(self):
+        cases = [
+            # Only the en-passant capture wins.
+            ("K7/8/8/1k2Pp2/8/8/8/8 w - f6 0 1", ("e5f6",)),
+            # Only taking the queen holds the draw.
+            ("8/8/8/8/8/8/1Qk5/7K b - - 0 1", ("c2b2",)),
+            # Taking the knight wins; the table of the position itself is not here.
+            ("8/8/8/8/3n4/8/4P1k1/K2R4 w - - 0 1", ("d1d4",)),
+            # Five men: either piece takes the pawn that would queen.
+            ("8/8/8/8/8/6k1/1p2P3/KR6 w - - 0 1", ("a1b2", "b1b2")),
+        ]
+        for fen, moves in cases:
+            _, best, _, infos = self.play(fen)
+            self.assertIn(best, moves, fen)
+            lines = [l for l in infos if l.startswith("info multipv")]
+            self.assertTrue(lines, fen)
+            self.assertIn(" depth 1 ", lines[-1])
+            self.assertNotIn(" tbhits 0 ", lines[-1])
+
+    def test_drawn_root_searches_only_the_moves_that_hold(self):
+        # The rook on d3 is attacked by the king: every move but guarding or moving it loses it.
+        _, best, _, _ = self.play("8/8/8/8/2k5/3r4/8/3RK3 b - - 0 1", "movetime 300")
+        self.assertIn(best[:2], ("d3",), best)
+
+
+class DamagedTables(unittest.TestCase):
+    def test_cut_table_is_reported_and_the_search_goes_on(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copy("../shared/syzygy/KQvK.rtbw", tmp)
+            shutil.copy("../shared/syzygy/KQvK.rtbz", tmp)
+            cut = os.path.join(tmp, "KQvK.rtbw")
+            os.chmod(cut, 0o644)
+            with open(cut, "r+b") as f:
+                f.truncate(os.path.getsize(cut) - 50)
+            engine = Engine("damaged")
+            try:
+                engine.handshake()
+                engine.send(set_path(tmp))
+                engine.expect(lambda l: l == "info string Syzygy 3 men EGTB available - 1 tablebases found", 10,
+                              "table count")
+                engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1")
+                engine.send("go depth 6")
+                _, line, seen = engine.expect(lambda l: l.startswith("bestmove"), 20, "bestmove")
+                self.assertIn("Corrupted table.", seen)
+                self.assertRegex(line, r"^bestmove a1|^bestmove b1")
+                engine.sync()
+            finally:
+                self.assertEqual(engine.quit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
