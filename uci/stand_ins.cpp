@@ -1,5 +1,5 @@
-// TEMPORARY stand-ins so that the front end runs before the evaluation, the search, the pool, the
-// hash table and the bench exist. Every owner deletes its part when the real one lands.
+// TEMPORARY stand-ins so that the front end runs before the large-page test and the memory and
+// hash-file handlers exist. Every owner deletes its part when the real one lands.
 #include "uci/stand_ins.h"
 
 #include <iostream>
