@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "search/numa.h"
 #include "search/pages.h"
 #include "uci/options.h"
 #include "uci/output.h"
@@ -56,9 +57,17 @@ void construct_worker(SearchWorker* worker) {
 }
 
 void worker_idle_loop(SearchWorker* worker) {
-  // NUMA binding and node-local allocation plug in here.
-  worker->cont_table = shared_cont_table;
-  void* block = alloc_pages(sizeof(WorkerData), nullptr, true, -1);
+  // Bound first, so that the block's pages are faulted in on the worker's node.
+  WorkerPool& pool = worker_pool;
+  int node = -1;
+  if (pool.numa_highest_node > 0) {
+    bind_worker_to_node(pool, worker->index);
+    node = pool.worker_node[worker->index];
+    worker->cont_table = pool.node_cont_tables[node];
+  } else {
+    worker->cont_table = shared_cont_table;
+  }
+  void* block = alloc_pages(sizeof(WorkerData), nullptr, true, node);
   std::memset(block, 0, sizeof(WorkerData));
   worker->data = static_cast<WorkerData*>(block);
   worker->position = &worker->data->root_position;
@@ -82,7 +91,21 @@ void worker_idle_loop(SearchWorker* worker) {
 }
 
 void init_worker_pool(WorkerPool& pool) {
-  shared_cont_table = static_cast<FollowupHistory*>(alloc_pages(FOLLOWUP_TABLE_BYTES, nullptr, true, -1));
+#if TALVERO_QUOREL
+  resolve_kernel_functions();
+#endif
+#if TALVERO_QUOREL && TALVERO_64BIT
+  if (option_as_int("NUMA Enabled")) {
+    pool.numa_offset = option_as_int("NUMA Offset");
+    read_numa_layout(pool);
+  }
+#endif
+  if (pool.numa_highest_node > 0) {
+    for (int n = 0; n <= pool.numa_highest_node; ++n)
+      pool.node_cont_tables[n] = static_cast<FollowupHistory*>(alloc_pages(FOLLOWUP_TABLE_BYTES, nullptr, true, n));
+  } else {
+    shared_cont_table = static_cast<FollowupHistory*>(alloc_pages(FOLLOWUP_TABLE_BYTES, nullptr, true, -1));
+  }
   MainWorker* main = new MainWorker;
   construct_worker(main);
   pool.workers[0] = main;

@@ -1,6 +1,8 @@
 // Search workers, their pool and the flags shared between the input thread and the search.
 #pragma once
 
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -91,6 +93,7 @@ struct WorkerPool {
   int32_t multi_pv_option = 1;
   int32_t strength = 100;
   int64_t strength_node_limit = 0;
+  cpu_set_t node_affinity[MAX_NUMA_NODES] = {};  // processors of each NUMA node
   int32_t numa_offset = 0;
   int32_t numa_highest_node = 0;
   FollowupHistory* node_cont_tables[MAX_NUMA_NODES] = {};

@@ -8,13 +8,13 @@
 
 #include "search/driver.h"
 #include "search/history.h"
+#include "search/pages.h"
 #include "search/workers.h"
 #include "uci/banner.h"
 #include "uci/bench.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"
-#include "uci/stand_ins.h"
 #include "uci/text.h"
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -177,7 +177,52 @@ void uci_command() {
   output_lock(std::cout, IO_UNLOCK);
 }
 
+// A pointer into the old block or table moves to the same offset in the new one; any other
+// (search scratch left behind, already stale) is cleared.
+template <typename T>
+void rebase(T*& p, uintptr_t old_base, uint64_t length, const void* new_base) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (p && new_base && a >= old_base && a - old_base < length)
+    p = reinterpret_cast<T*>(const_cast<char*>(static_cast<const char*>(new_base)) + (a - old_base));
+  else
+    p = nullptr;
+}
+
 }  // namespace
+
+KeptPosition keep_current_position() {
+  KeptPosition kept;
+  std::memcpy(static_cast<void*>(&kept.board), &current_position, sizeof(Position));
+  WorkerData* block = current_position.data;
+  if (!block) return kept;
+  const PlyState* first = &block->spare[0];
+  kept.records.resize(size_t(current_position.state - first + 1));
+  std::memcpy(static_cast<void*>(kept.records.data()), first, kept.records.size() * sizeof(PlyState));
+  kept.old_block = reinterpret_cast<uintptr_t>(block);
+  kept.old_table = reinterpret_cast<uintptr_t>(current_position.cont_table);
+  return kept;
+}
+
+void carry_current_position_over(const KeptPosition& kept) {
+  SearchWorker* owner = main_worker();
+  WorkerData* block = owner->data;
+  std::memcpy(static_cast<void*>(&current_position), &kept.board, sizeof(Position));
+  current_position.worker = owner;
+  current_position.data = block;
+  current_position.cont_table = owner->cont_table ? &(*owner->cont_table)[0][0][0][0] : nullptr;
+  if (kept.records.empty()) return;
+  PlyState* first = &block->spare[0];
+  std::memcpy(static_cast<void*>(first), kept.records.data(), kept.records.size() * sizeof(PlyState));
+  for (size_t i = 0; i < kept.records.size(); ++i) {
+    PlyState& st = first[i];
+    rebase(st.cont_table, kept.old_table, FOLLOWUP_TABLE_BYTES, current_position.cont_table);
+    rebase(st.pv, kept.old_block, sizeof(WorkerData), block);
+    rebase(st.sel_current, kept.old_block, sizeof(WorkerData), block);
+    rebase(st.sel_end, kept.old_block, sizeof(WorkerData), block);
+    rebase(st.sel_bad_end, kept.old_block, sizeof(WorkerData), block);
+  }
+  current_position.state = first + (kept.records.size() - 1);
+}
 
 std::string trim_blanks(const std::string& text, const char* set) {
   size_t first = text.find_first_not_of(set);

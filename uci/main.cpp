@@ -12,7 +12,6 @@
 #include "uci/banner.h"
 #include "uci/loop.h"
 #include "uci/options.h"
-#include "uci/stand_ins.h"
 
 int main(int argc, char* argv[]) {
   std::cout << engine_banner(false) << std::endl;

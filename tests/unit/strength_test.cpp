@@ -5,6 +5,7 @@
 
 #include "board/zobrist.h"
 #include "search/strength.h"
+#include "uci/handlers.h"
 #include "search_fixture.h"
 
 namespace {
@@ -228,6 +229,18 @@ TEST_F(StrengthOptions, ShortFiftyMoveDistanceDrawsTheSearch) {
   }
   EXPECT_GT(scores[0], 400);
   EXPECT_LT(scores[1], 100);
+}
+
+// The tuning setters sit beside the strength handlers: each writes its own entry only.
+TEST(StrengthTuningSetters, EachSetterWritesItsOwnEntry) {
+  ensure_search_setup();
+  OptionRecord value = make_spin_option(300, 0, 1000, nullptr);
+  value.current_value = "300";
+  tuning_setters[7](value);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(tuning_values[i], i == 7 ? 300 : 256) << i;
+  value.current_value = "256";
+  tuning_setters[7](value);
+  EXPECT_EQ(tuning_values[7], 256);
 }
 
 }  // namespace
