@@ -4,25 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/bitboard.h"
-#include "board/zobrist.h"
 #include "eval/endgames.h"
 #include "eval/evaluate.h"
-#include "eval/kpk.h"
-#include "eval/params.h"
-#include "eval/pawns.h"
 #include "search/workers.h"
 #include "tests/tools/detached_worker.h"
+#include "uci/startup.h"
 
 int main(int argc, char* argv[]) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
-  empty_table_init();
-  init_bitboards();
-  init_zobrist_keys();
-  init_eval_tables();
-  init_pawn_tables();
-  init_kpk_bitbase();
-  load_parameter_data();
+  init_engine_tables();
   register_endgames(worker_pool.endgames);
 
   DetachedWorker owner;

@@ -14,16 +14,11 @@
 #include "eval/pawns.h"
 #include "search/workers.h"
 #include "tests/tools/detached_worker.h"
+#include "uci/startup.h"
 
 inline void ensure_eval_tables() {
   static const bool ready = [] {
-    empty_table_init();
-    init_bitboards();
-    init_zobrist_keys();
-    init_eval_tables();
-    init_pawn_tables();
-    load_parameter_data();
-    init_kpk_bitbase();
+    init_engine_tables();
     register_endgames(worker_pool.endgames);
     return true;
   }();
