@@ -41,9 +41,33 @@ inline bool node_out_of_room(const Position& pos) {
          (pos.state - 1)->sel_end + MAX_MOVES > data->move_buffer + MOVE_BUFFER_SIZE;
 }
 
+// Stores a node's result in a fresh probe of its cluster: the entry found on entry may have been
+// replaced by the node's own subtree. `depth` is in the table's plies.
+inline void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, int depth, Move move, int ply) {
+  bool found;
+  HashEntry* e = probe_hash(key, found);
+  hash_store(e, key, value, eval, bound, depth, move, ply);
+}
+
 inline void prefetch_after(const Position& pos, Move m) { prefetch(hash_table.cluster_of(pos.key_after_move(m))); }
 
 inline bool stopped() { return stop_flag.load(std::memory_order_relaxed) != 0; }
+
+// A node below the root ends before any probe when the search stops, the position is drawn or no
+// room is left; otherwise the window shrinks to the mate distances and may close. True with the
+// node's score in `score` when the node ends here.
+inline bool node_ends_early(Position& pos, bool in_check, Score& alpha, Score& beta, Score& score) {
+  const PlyState* st = pos.state;
+  const bool no_room = st->ply > PLY_LIMIT || node_out_of_room(pos);
+  if (stopped() || st->is_draw || no_room) {
+    score = no_room && !in_check ? evaluate(pos, 32750, 32750) : draw_score[pos.side_to_move];
+    return true;
+  }
+  alpha = std::max(alpha, st->ply - MATE_SCORE);
+  beta = std::min(beta, MATE_SCORE - 1 - st->ply);
+  score = alpha;
+  return alpha >= beta;
+}
 
 // The node's line becomes m followed by the child's line.
 inline void update_pv(uint32_t* pv, Move m, const uint32_t* child) {

@@ -13,21 +13,56 @@ Score quiesce_static_eval(Position& pos, int alpha, int beta) {
   return evaluate(pos, alpha, beta);
 }
 
-void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, int depth, Move move, int ply) {
-  bool found;
-  HashEntry* e = probe_hash(key, found);
-  hash_store(e, key, value, eval, bound, depth, move, ply);
+// A PV node clears its line and hands its children a buffer for theirs.
+template <bool PV>
+void start_line(PlyState* st, uint32_t* child_pv) {
+  if (PV) {
+    st->pv[0] = 0;
+    child_pv[0] = 0;
+    (st + 1)->pv = child_pv;
+  }
+}
+
+template <bool PV>
+Score search_child(Position& pos, Move m, bool check, Score alpha, Score beta, Depth c) {
+  pos.make_move_known_check(m, check);
+  Score v;
+  if (PV)
+    v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, c - 8) : -quiesce_pv(pos, -beta, -alpha, c - 8);
+  else
+    v = check ? -quiesce_in_check(pos, -beta, -alpha, c - 8) : -quiesce(pos, -beta, -alpha, c - 8);
+  pos.unmake_move(m);
+  return v;
+}
+
+// Takes a child's score; true when it ends the node (any score above alpha off the PV).
+template <bool PV>
+bool raise_best(PlyState* st, Move m, Score v, const uint32_t* child_pv, Score beta, Score& alpha, Score& best,
+                Move& best_move) {
+  if (v <= best) return false;
+  best = v;
+  if (v <= alpha) return false;
+  if (PV) update_pv(st->pv, m, child_pv);
+  if (!PV || v >= beta) return true;
+  best_move = m;
+  alpha = v;
+  return false;
+}
+
+// The result of a node that ended without a cut-off: exact on the PV when a move raised alpha.
+template <bool PV>
+void store_result(uint64_t key, Score best, Score eval, Score alpha_in, int depth, Move best_move, int ply) {
+  if (PV)
+    store_fresh(key, best, eval, alpha_in < best ? BOUND_EXACT : BOUND_UPPER, depth, best_move, ply);
+  else
+    store_fresh(key, best, eval, BOUND_UPPER, depth, 0, ply);
 }
 
 template <bool PV>
 Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
   PlyState* st = pos.state;
   uint32_t child_pv[PV_BUFFER];
-  if (PV) {
-    st->pv[0] = 0;
-    child_pv[0] = 0;
-    (st + 1)->pv = child_pv;
-  }
+  start_line<PV>(st, child_pv);
   if (st->is_draw) return st->ply < 128 ? draw_score[pos.side_to_move] : evaluate(pos, 32750, 32750);
   if (st->ply > PLY_LIMIT || node_out_of_room(pos)) return evaluate(pos, 32750, 32750);
 
@@ -87,31 +122,13 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
 
     prefetch_after(pos, m);
     if (!pos.is_legal(m)) continue;
-    pos.make_move_known_check(m, check);
-    Score v;
-    if (PV)
-      v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, c - 8) : -quiesce_pv(pos, -beta, -alpha, c - 8);
-    else
-      v = check ? -quiesce_in_check(pos, -beta, -alpha, c - 8) : -quiesce(pos, -beta, -alpha, c - 8);
-    pos.unmake_move(m);
-
-    if (v > best) {
-      best = v;
-      if (v > alpha) {
-        if (PV) update_pv(st->pv, m, child_pv);
-        if (!PV || v >= beta) {
-          store_fresh(key, v, st->static_eval, BOUND_LOWER, f, m, st->ply);
-          return v;
-        }
-        best_move = m;
-        alpha = v;
-      }
+    const Score v = search_child<PV>(pos, m, check, alpha, beta, c);
+    if (raise_best<PV>(st, m, v, child_pv, beta, alpha, best, best_move)) {
+      store_fresh(key, v, st->static_eval, BOUND_LOWER, f, m, st->ply);
+      return v;
     }
   }
-  if (PV)
-    store_fresh(key, best, st->static_eval, alpha_in < best ? BOUND_EXACT : BOUND_UPPER, f, best_move, st->ply);
-  else
-    store_fresh(key, best, st->static_eval, BOUND_UPPER, f, 0, st->ply);
+  store_result<PV>(key, best, st->static_eval, alpha_in, f, best_move, st->ply);
   return best;
 }
 
@@ -119,11 +136,7 @@ template <bool PV>
 Score quiesce_check_node(Position& pos, Score alpha, Score beta, Depth c) {
   PlyState* st = pos.state;
   uint32_t child_pv[PV_BUFFER];
-  if (PV) {
-    st->pv[0] = 0;
-    child_pv[0] = 0;
-    (st + 1)->pv = child_pv;
-  }
+  start_line<PV>(st, child_pv);
   if (st->is_draw || st->ply > PLY_LIMIT || node_out_of_room(pos)) return draw_score[pos.side_to_move];
 
   const uint64_t key = st->key ^ pos.rule50_key();
@@ -147,32 +160,14 @@ Score quiesce_check_node(Position& pos, Score alpha, Score beta, Depth c) {
     if (best >= -29999 && !is_capture_like(pos, m) && !pos.see_at_least(m, 0)) continue;
     prefetch_after(pos, m);
     if (!pos.is_legal(m)) continue;
-    pos.make_move_known_check(m, check);
-    Score v;
-    if (PV)
-      v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, c - 8) : -quiesce_pv(pos, -beta, -alpha, c - 8);
-    else
-      v = check ? -quiesce_in_check(pos, -beta, -alpha, c - 8) : -quiesce(pos, -beta, -alpha, c - 8);
-    pos.unmake_move(m);
-
-    if (v > best) {
-      best = v;
-      if (v > alpha) {
-        if (PV) update_pv(st->pv, m, child_pv);
-        if (!PV || v >= beta) {
-          store_fresh(key, v, SCORE_NONE, BOUND_LOWER, 0, m, st->ply);
-          return v;
-        }
-        best_move = m;
-        alpha = v;
-      }
+    const Score v = search_child<PV>(pos, m, check, alpha, beta, c);
+    if (raise_best<PV>(st, m, v, child_pv, beta, alpha, best, best_move)) {
+      store_fresh(key, v, SCORE_NONE, BOUND_LOWER, 0, m, st->ply);
+      return v;
     }
   }
   if (best == -SCORE_NONE) return st->ply - MATE_SCORE;
-  if (PV)
-    store_fresh(key, best, SCORE_NONE, alpha_in < best ? BOUND_EXACT : BOUND_UPPER, 0, best_move, st->ply);
-  else
-    store_fresh(key, best, SCORE_NONE, BOUND_UPPER, 0, 0, st->ply);
+  store_result<PV>(key, best, SCORE_NONE, alpha_in, 0, best_move, st->ply);
   return best;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "search/iterative_deepening.h"
+#include "search/move_loop.h"
 #include "search/move_selector.h"
 #include "search/node.h"
 #include "search/progress.h"
@@ -17,12 +18,6 @@ bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d,
 void count_call_for_clock(const Position& pos);
 
 namespace {
-
-void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, Depth d, Move move, int ply) {
-  bool found;
-  HashEntry* e = probe_hash(key, found);
-  hash_store(e, key, value, eval, bound, d / 8, move, ply);
-}
 
 int find_root_line(const SearchWorker* w, Move m) {
   for (int i = 0; i < w->root.count; ++i)
@@ -93,12 +88,8 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
   count_call_for_clock(pos);
 
   if (!root) {
-    const bool no_room = st->ply > PLY_LIMIT || node_out_of_room(pos);
-    if (stopped() || st->is_draw || no_room)
-      return no_room && !in_check ? evaluate(pos, 32750, 32750) : draw_score[us];
-    alpha = std::max(alpha, st->ply - MATE_SCORE);
-    beta = std::min(beta, MATE_SCORE - 1 - st->ply);
-    if (alpha >= beta) return alpha;
+    Score early;
+    if (node_ends_early(pos, in_check, alpha, beta, early)) return early;
   } else if (node_out_of_room(pos)) {
     return evaluate(pos, 32750, 32750);
   }
@@ -136,16 +127,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     }
   }
 
-  int32_t* const f1 = st->cont_table;
-  int32_t* const f2 = (st - 1)->cont_table;
-  int32_t* const f4 = (st - 3)->cont_table;
-  init_selector_main(pos, tt_move, d);
-  const bool improving = st->static_eval >= (st - 2)->static_eval || (st - 2)->static_eval == SCORE_NONE;
-  const int limit = d > 127 ? 999 : move_count_limit[improving][d >> 2];
-  const Score s_beta = tt_value - ((d >> 3) * 8) / 5;
-  const Depth s_depth = (d / 16) * 8;
-  const int gain_min = -44 - 12 * (d >> 3);
-  const MoveHistory& history = pos.data->move_history;
+  const MoveLoop loop = begin_move_loop(pos, d, tt_move, e, tt_value, 1, false, in_check);
   int n = 0;
   Score best = -SCORE_NONE;
   Move best_move = 0;
@@ -166,57 +148,23 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     if (root && is_main && elapsed_ms(time_budget) > 4000) {
       uci_print_line("info currmove " + move_to_uci(m, pos) + " currmovenumber " + std::to_string(w->line_index + k));
     }
-    const Square from = move_from(m), to = move_to(m);
-    const PieceCode pc = pos.board[from];
+    const PieceCode pc = pos.board[move_from(m)];
     const bool capture_like = is_capture_like(pos, m);
     const bool check = move_checks(pos, m);
 
-    int ext = 0;
-    if (k < limit && check && (st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0))) ext = 8;
+    int ext = check_extension(pos, loop, m, k, check);
     if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = 8;
-
-    if (!root && m == tt_move && d > 63 && (tt::bound(e) & BOUND_LOWER) && tt::depth(e) * 8 + 7 >= d - 24 &&
-        ext == 0 && tt_value >= -14999 && tt_value <= 14999 && st->excluded_move == 0 && pos.is_legal(m)) {
-      const Move counter = st->sel_counter_move;
-      st->excluded_move = m;
-      st->no_null = 1;
-      const Score v = search_zero_window(pos, s_beta - 1, s_beta, s_depth, false);
-      st->no_null = 0;
-      st->excluded_move = 0;
-      if (stopped()) return 0;
-      if (v < s_beta) ext = 8;
-      init_selector_main(pos, tt_move, d);
-      st->moves_tried = k;
-      st->sel_stage += 1;
-      st->sel_counter_move = counter;
+    if (!root) {
+      const Singular singular = singular_test(pos, loop, m, k, ext);
+      if (singular == Singular::STOPPED) return 0;
+      if (singular == Singular::EXTEND) ext = 8;
     }
 
     const Depth new_depth = d - 8 + ext;
 
-    if (!root && best >= -29999) {
-      if (!capture_like && !check && !is_advanced_pawn_move(pos, m)) {
-        if (k >= limit) {
-          n = k;
-          continue;
-        }
-        if (d <= 47 && st->sel_stage > STAGE_GEN_QUIETS) {
-          const bool kept = (f1 && followup_read(f1, pc, to) >= 0) || (f2 && followup_read(f2, pc, to) >= 0) ||
-                            ((!f1 || !f2) && f4 && followup_read(f4, pc, to) >= 0);
-          if (!kept || pos.data->gain_history[pc][from][to] < gain_min) {
-            n = k;
-            continue;
-          }
-        }
-        const int r = ReductionTable[1][improving][std::min(d, 511)][std::min(k, 63)];
-        const Depth d2 = std::max(new_depth - r, 0);
-        if (futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !pos.see_at_least(m, 0))) {
-          n = k;
-          continue;
-        }
-      } else if (d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && !pos.see_at_least(m, -25)) {
-        n = k;
-        continue;
-      }
+    if (!root && best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha)) {
+      n = k;
+      continue;
     }
 
     prefetch_after(pos, m);
@@ -238,30 +186,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     if (!searched) {
       bool full_window = k == 1;
       if (!full_window) {
-        bool zero_window_done = false;
-        if (d > 23 && !capture_like && !(worker_pool.tactical_mode && d > 95 && st->ply <= 3)) {
-          const int kind = piece_kind(pc);
-          const bool escape = kind >= KNIGHT && kind <= QUEEN && !pos.see_at_least(make_move_value(to, from), 0);
-          int h = history[in_check][pc][to];
-          if (f4) h += followup_read(f4, pc, to);
-          if (f2) h += followup_read(f2, pc, to);
-          if (f1) h += followup_read(f1, pc, to);
-          st->history_score = h;
-          const int parent_h = (st - 1)->history_score;
-          const LateMoveReduction lmr =
-              late_move_reduction(ReductionTable[1][improving][std::min(d, 511)][std::min(k, 63)], false, escape,
-                                  h, parent_h, parent_h != HISTORY_SCORE_NONE, new_depth);
-          st->reduction = uint8_t(std::min(lmr.reduction, 255));
-          v = -search_zero_window(pos, -alpha - 1, -alpha, lmr.reduced, true);
-          zero_window_done = !(v > alpha && lmr.reduction != 0);
-          st->reduction = 0;
-        }
-        if (!zero_window_done) {
-          if (new_depth > 7)
-            v = -search_zero_window(pos, -alpha - 1, -alpha, new_depth, true);
-          else
-            v = check ? -quiesce_in_check(pos, -alpha - 1, -alpha, 0) : -quiesce(pos, -alpha - 1, -alpha, 0);
-        }
+        v = search_move_zero_window(pos, loop, m, pc, k, capture_like, check, new_depth, alpha);
         full_window = v > alpha && (root || v < beta);
       }
       if (full_window) {
@@ -313,15 +238,15 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
 
   if (best == -SCORE_NONE) {
     best = st->excluded_move ? alpha : in_check ? st->ply - MATE_SCORE : draw_score[us];
-    store_fresh(key, best, st->static_eval, best >= beta ? BOUND_LOWER : BOUND_UPPER, d, 0, st->ply);
+    store_fresh(key, best, st->static_eval, best >= beta ? BOUND_LOWER : BOUND_UPPER, d / 8, 0, st->ply);
     return best;
   }
   if (best_move) {
     update_quiet_stats(pos, in_check, best_move, d, quiets, quiet_count);
-  } else if (d > 23 && !in_check && st->captured == 0 && st->move != NO_MOVE && st->move != NULL_MOVE && d <= 143) {
-    reward_refuted_previous_move(pos, d);
+  } else {
+    reward_refuted_if_quiet(pos, d, in_check);
   }
   const uint8_t bound = best >= beta ? BOUND_LOWER : best_move ? BOUND_EXACT : BOUND_UPPER;
-  store_fresh(key, best, st->static_eval, bound, d, best_move, st->ply);
+  store_fresh(key, best, st->static_eval, bound, d / 8, best_move, st->ply);
   return best;
 }

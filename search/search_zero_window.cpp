@@ -1,4 +1,5 @@
 // Zero-window search of the nodes off the principal variation.
+#include "search/move_loop.h"
 #include "search/move_selector.h"
 #include "search/node.h"
 #include "eval/null_move_guard.h"
@@ -9,12 +10,6 @@
 Score draw_score[2];
 
 namespace {
-
-void store_fresh(uint64_t key, Score value, Score eval, uint8_t bound, Depth d, Move move, int ply) {
-  bool found;
-  HashEntry* e = probe_hash(key, found);
-  hash_store(e, key, value, eval, bound, d / 8, move, ply);
-}
 
 bool is_quiet_move(const Position& pos, Move m) { return !is_capture_like(pos, m); }
 
@@ -82,13 +77,8 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
   st->moves_tried = 0;
   count_call_for_clock(pos);
 
-  const bool no_room = st->ply > PLY_LIMIT || node_out_of_room(pos);
-  if (stopped() || st->is_draw || no_room)
-    return no_room && !in_check ? evaluate(pos, 32750, 32750) : draw_score[us];
-
-  alpha = std::max(alpha, st->ply - MATE_SCORE);
-  beta = std::min(beta, MATE_SCORE - 1 - st->ply);
-  if (alpha >= beta) return alpha;
+  Score early;
+  if (node_ends_early(pos, in_check, alpha, beta, early)) return early;
 
   (st + 2)->killers[0] = (st + 2)->killers[1] = 0;
   st->history_score = HISTORY_SCORE_NONE;
@@ -192,17 +182,7 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     }
   }
 
-  // Move loop.
-  int32_t* const f1 = st->cont_table;
-  int32_t* const f2 = (st - 1)->cont_table;
-  int32_t* const f4 = (st - 3)->cont_table;
-  init_selector_main(pos, tt_move, d);
-  const bool improving = st->static_eval >= (st - 2)->static_eval || (st - 2)->static_eval == SCORE_NONE;
-  const int limit = d > 127 ? 999 : move_count_limit[improving][d >> 2];
-  const Score s_beta = tt_value - ((d >> 3) * 8) / 5;
-  const Depth s_depth = (d / 16) * 8;
-  const int gain_min = -44 - 12 * (d >> 3);
-  const MoveHistory& history = pos.data->move_history;
+  const MoveLoop loop = begin_move_loop(pos, d, tt_move, e, tt_value, 0, cut_node, in_check);
   int n = 0;
   Score best = -SCORE_NONE;
   uint32_t quiets[64];
@@ -212,89 +192,27 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     if (m == st->excluded_move) continue;
     const int k = n + 1;
     st->moves_tried = k;
-    const Square from = move_from(m), to = move_to(m);
-    const PieceCode pc = pos.board[from];
+    const PieceCode pc = pos.board[move_from(m)];
     const bool capture_like = is_capture_like(pos, m);
     const bool check = move_checks(pos, m);
 
-    int ext = 0;
-    if (k < limit && check && (st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0))) ext = 8;
-
-    // Singular extension: the hash move alone holds the node.
-    if (m == tt_move && d > 63 && (tt::bound(e) & BOUND_LOWER) && tt::depth(e) * 8 + 7 >= d - 24 && ext == 0 &&
-        tt_value >= -14999 && tt_value <= 14999 && st->excluded_move == 0 && pos.is_legal(m)) {
-      const Move counter = st->sel_counter_move;
-      st->excluded_move = m;
-      st->no_null = 1;
-      const Score v = search_zero_window(pos, s_beta - 1, s_beta, s_depth, cut_node);
-      st->no_null = 0;
-      st->excluded_move = 0;
-      if (stopped()) return 0;
-      if (v < s_beta) ext = 8;
-      init_selector_main(pos, tt_move, d);
-      st->moves_tried = k;
-      st->sel_stage += 1;
-      st->sel_counter_move = counter;
-    }
+    int ext = check_extension(pos, loop, m, k, check);
+    const Singular singular = singular_test(pos, loop, m, k, ext);
+    if (singular == Singular::STOPPED) return 0;
+    if (singular == Singular::EXTEND) ext = 8;
 
     const Depth new_depth = d - 8 + ext;
 
-    if (best >= -29999) {
-      if (!capture_like && !check && !is_advanced_pawn_move(pos, m)) {
-        if (k >= limit) {
-          n = k;
-          continue;
-        }
-        if (d <= 47 && st->sel_stage > STAGE_GEN_QUIETS) {
-          const bool kept = (f1 && followup_read(f1, pc, to) >= 0) || (f2 && followup_read(f2, pc, to) >= 0) ||
-                            ((!f1 || !f2) && f4 && followup_read(f4, pc, to) >= 0);
-          if (!kept || pos.data->gain_history[pc][from][to] < gain_min) {
-            n = k;
-            continue;
-          }
-        }
-        const int r = ReductionTable[0][improving][std::min(d, 511)][std::min(k, 63)];
-        const Depth d2 = std::max(new_depth - r, 0);
-        if (futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !pos.see_at_least(m, 0))) {
-          n = k;
-          continue;
-        }
-      } else if (d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && !pos.see_at_least(m, -25)) {
-        n = k;
-        continue;
-      }
+    if (best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha)) {
+      n = k;
+      continue;
     }
 
     prefetch_after(pos, m);
     if (!pos.is_legal(m)) continue;
     n = k;
     pos.make_move_known_check(m, check);
-
-    Score v = 0;
-    bool full_depth = true;
-    if (d > 23 && k > 1 && !capture_like && !(worker_pool.tactical_mode && d > 95 && st->ply <= 3)) {
-      const int kind = piece_kind(pc);
-      const bool escape = kind >= KNIGHT && kind <= QUEEN && !pos.see_at_least(make_move_value(to, from), 0);
-      int h = history[in_check][pc][to];
-      if (f4) h += followup_read(f4, pc, to);
-      if (f2) h += followup_read(f2, pc, to);
-      if (f1) h += followup_read(f1, pc, to);
-      st->history_score = h;
-      const int parent_h = (st - 1)->history_score;
-      const LateMoveReduction lmr =
-          late_move_reduction(ReductionTable[0][improving][std::min(d, 511)][std::min(k, 63)], cut_node, escape, h,
-                              parent_h, parent_h != HISTORY_SCORE_NONE, new_depth);
-      st->reduction = uint8_t(std::min(lmr.reduction, 255));
-      v = -search_zero_window(pos, -alpha - 1, -alpha, lmr.reduced, true);
-      full_depth = v > alpha && lmr.reduction != 0;
-      st->reduction = 0;
-    }
-    if (full_depth) {
-      if (new_depth > 7)
-        v = -search_zero_window(pos, -alpha - 1, -alpha, new_depth, !cut_node);
-      else
-        v = check ? -quiesce_in_check(pos, -alpha - 1, -alpha, 0) : -quiesce(pos, -alpha - 1, -alpha, 0);
-    }
+    const Score v = search_move_zero_window(pos, loop, m, pc, k, capture_like, check, new_depth, alpha);
     (st + 1)->no_null = 0;
     pos.unmake_move(m);
     if (stopped()) return 0;
@@ -302,7 +220,7 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     if (v > best) {
       if (v > alpha) {
         update_quiet_stats(pos, in_check, m, d, quiets, quiet_count);
-        store_fresh(key, v, st->static_eval, BOUND_LOWER, d, m, st->ply);
+        store_fresh(key, v, st->static_eval, BOUND_LOWER, d / 8, m, st->ply);
         return v;
       }
       best = v;
@@ -313,11 +231,10 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
   if (best == -SCORE_NONE) {
     const Score result = st->excluded_move ? alpha : in_check ? st->ply - MATE_SCORE : draw_score[us];
     const uint8_t bound = !st->excluded_move && result >= beta ? BOUND_LOWER : BOUND_UPPER;
-    store_fresh(key, result, st->static_eval, bound, d, 0, st->ply);
+    store_fresh(key, result, st->static_eval, bound, d / 8, 0, st->ply);
     return result;
   }
-  if (d > 23 && !in_check && st->captured == 0 && st->move != NO_MOVE && st->move != NULL_MOVE && d <= 143)
-    reward_refuted_previous_move(pos, d);
-  store_fresh(key, best, st->static_eval, BOUND_UPPER, d, 0, st->ply);
+  reward_refuted_if_quiet(pos, d, in_check);
+  store_fresh(key, best, st->static_eval, BOUND_UPPER, d / 8, 0, st->ply);
   return best;
 }

@@ -1,14 +1,9 @@
 #include "tablebases/syzygy_registry.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -18,6 +13,7 @@
 #include "tablebases/syzygy_decode.h"
 #include "tablebases/syzygy_format.h"
 #include "tablebases/syzygy_index.h"
+#include "tablebases/syzygy_mapping.h"
 
 namespace {
 
@@ -33,11 +29,6 @@ constexpr char name_letters[] = "KQRBNP";  // index = rank in the name order
 constexpr int letter_type[6] = {6, 5, 4, 3, 2, 1};
 
 enum TableState : uint8_t { TABLE_NOT_LOADED = 0, TABLE_READY = 1, TABLE_REMOVED = 2 };
-
-struct MappedFile {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
 
 struct TableEntry {
   char name[16];
@@ -162,50 +153,6 @@ void register_table(const std::string& name) {
   if (m.pieces > largest) largest = m.pieces;
 }
 
-enum MapResult { MAP_OK, MAP_MISSING, MAP_BAD_SIZE };
-
-// Maps the first file of that name in the folders. Only regular files are opened; the path text
-// is used as a file name and nothing else.
-MapResult map_table_file(const char* name, const char* ext, MappedFile& out) {
-  for (const std::string& folder : folders) {
-    std::string path = folder;
-    if (path.back() != '/') path += '/';
-    path += name;
-    path += ext;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      continue;
-    }
-    const uint64_t size = uint64_t(st.st_size);
-    // A short or cut file is refused before mapping: an empty one cannot be mapped at all.
-    if (size < 16 || size % 64 != 16 || size > uint64_t(SIZE_MAX)) {
-      ::close(fd);
-      return MAP_BAD_SIZE;
-    }
-    void* p = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
-    const int error = errno;
-    ::close(fd);
-    if (p == MAP_FAILED) {
-      std::printf("MapViewOfFile() failed, name = %s%s, error = %lu.\n", name, ext, static_cast<unsigned long>(error));
-      std::fflush(stdout);
-      std::exit(1);
-    }
-    ::madvise(p, size_t(size), MADV_RANDOM);
-    out.data = static_cast<const uint8_t*>(p);
-    out.size = size_t(size);
-    return MAP_OK;
-  }
-  return MAP_MISSING;
-}
-
-void unmap(MappedFile& f) {
-  if (f.data) ::munmap(const_cast<uint8_t*>(f.data), f.size);
-  f = MappedFile{};
-}
-
 uint32_t read_magic(const MappedFile& f) {
   return uint32_t(f.data[0]) | uint32_t(f.data[1]) << 8 | uint32_t(f.data[2]) << 16 | uint32_t(f.data[3]) << 24;
 }
@@ -213,7 +160,7 @@ uint32_t read_magic(const MappedFile& f) {
 // Loads and parses a table file; nullptr when it is missing or does not parse.
 TableFile* load_table(TableEntry& e, bool dtz, MappedFile& map, bool report) {
   const char* ext = dtz ? ".rtbz" : ".rtbw";
-  const MapResult r = map_table_file(e.name, ext, map);
+  const MapResult r = map_table_file(folders, e.name, ext, map);
   if (r == MAP_MISSING) {
     if (report) std::printf("Could not find %s%s", e.name, ext), std::fflush(stdout);
     return nullptr;

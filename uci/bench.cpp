@@ -139,7 +139,8 @@ void run_bench(Position& current, std::istream& words) {
   std::cerr << fens.size() << " bench positions" << std::endl;
   const bool chess960 = option_as_int("UCI_Chess960") != 0;
   uint64_t nodes = 0;
-  Position pos;
+  // Static: the pool keeps pointing at the last root after the bench.
+  static Position pos;
   for (size_t i = 0; i < fens.size(); ++i) {
     pos.set_from_fen(fens[i], chess960, main);
     std::cerr << (i % 10 == 9 ? "o" : ".") << std::flush;

@@ -68,9 +68,10 @@ class BenchFile(unittest.TestCase):
                 self.assertIn("bestmove h5f7", out)
 
     def test_unusable_lines_are_skipped(self):
-        path = self.write("bad.txt", "this is no position\n" + START + "\n")
-        out, err = self.bench("8", "1", "1", path)
-        self.assertTrue(err.startswith("2 bench positions\n"), err)
+        # Pawns on the back ranks would take the search off the board.
+        path = self.write("bad.txt", "this is no position\nk7/PPPPPPPP/8/8/8/8/pppppppp/K7 w - - 0 1\n" + START + "\n")
+        out, err = self.bench("8", "1", "3", path)
+        self.assertTrue(err.startswith("3 bench positions\n"), err)
         self.assertIn("Invalid position: ", err)
         self.assertEqual(len([l for l in out if l.startswith("bestmove")]), 1)
 

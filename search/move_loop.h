@@ -1,0 +1,149 @@
+// The steps of the move loop that the PV and the zero-window search share. A PV node behaves as a
+// zero-window node that is never a cut node and reads the PV row of the reduction table.
+#pragma once
+
+#include <algorithm>
+
+#include "search/history.h"
+#include "search/move_selector.h"
+#include "search/node.h"
+#include "search/search_tables.h"
+
+// What a node's move loop fixes before its first move.
+struct MoveLoop {
+  PlyState* st;  // the node's own record, also while a child is on the stack
+  Depth d;
+  Move tt_move;
+  const HashEntry* e;
+  Score tt_value;
+  int row;  // reduction table row: 1 for PV nodes, 0 for zero-window nodes
+  bool cut_node;
+  bool in_check;
+  int32_t* f1;
+  int32_t* f2;
+  int32_t* f4;
+  bool improving;
+  int limit;        // move count from which quiet moves are pruned
+  Score s_beta;     // singular test bound
+  Depth s_depth;    // singular test depth
+  int gain_min;     // evaluation gain a late quiet move needs
+};
+
+// Reads the follow-up tables before the selector starts: the selector may replace them.
+inline MoveLoop begin_move_loop(Position& pos, Depth d, Move tt_move, const HashEntry* e, Score tt_value, int row,
+                                bool cut_node, bool in_check) {
+  PlyState* st = pos.state;
+  MoveLoop l;
+  l.st = st;
+  l.d = d;
+  l.tt_move = tt_move;
+  l.e = e;
+  l.tt_value = tt_value;
+  l.row = row;
+  l.cut_node = cut_node;
+  l.in_check = in_check;
+  l.f1 = st->cont_table;
+  l.f2 = (st - 1)->cont_table;
+  l.f4 = (st - 3)->cont_table;
+  init_selector_main(pos, tt_move, d);
+  l.improving = st->static_eval >= (st - 2)->static_eval || (st - 2)->static_eval == SCORE_NONE;
+  l.limit = d > 127 ? 999 : move_count_limit[l.improving][d >> 2];
+  l.s_beta = tt_value - ((d >> 3) * 8) / 5;
+  l.s_depth = (d / 16) * 8;
+  l.gain_min = -44 - 12 * (d >> 3);
+  return l;
+}
+
+inline int reduction_of(const MoveLoop& l, int k) {
+  return ReductionTable[l.row][l.improving][std::min(l.d, 511)][std::min(k, 63)];
+}
+
+// An early safe check extends by one ply.
+inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k, bool check) {
+  return k < l.limit && check && (l.st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0)) ? 8 : 0;
+}
+
+enum class Singular { NO, EXTEND, STOPPED };
+
+// Singular extension: the hash move alone holds the node when every other move fails below s_beta.
+// The selector restarts behind the hash move afterwards.
+inline Singular singular_test(Position& pos, const MoveLoop& l, Move m, int k, int ext) {
+  PlyState* st = l.st;
+  const Depth d = l.d;
+  if (!(m == l.tt_move && d > 63 && (tt::bound(l.e) & BOUND_LOWER) && tt::depth(l.e) * 8 + 7 >= d - 24 &&
+        ext == 0 && l.tt_value >= -14999 && l.tt_value <= 14999 && st->excluded_move == 0 && pos.is_legal(m)))
+    return Singular::NO;
+  const Move counter = st->sel_counter_move;
+  st->excluded_move = m;
+  st->no_null = 1;
+  const Score v = search_zero_window(pos, l.s_beta - 1, l.s_beta, l.s_depth, l.cut_node);
+  st->no_null = 0;
+  st->excluded_move = 0;
+  if (stopped()) return Singular::STOPPED;
+  init_selector_main(pos, l.tt_move, d);
+  st->moves_tried = k;
+  st->sel_stage += 1;
+  st->sel_counter_move = counter;
+  return v < l.s_beta ? Singular::EXTEND : Singular::NO;
+}
+
+// Pruning of a move once a move has scored above a lost position: move count, follow-up history and
+// evaluation gain, futility and SEE for quiet moves, SEE for the rest at low depth.
+inline bool prunes_move(const Position& pos, const MoveLoop& l, Move m, int k, bool capture_like, bool check,
+                        Depth new_depth, Score alpha) {
+  const PlyState* st = l.st;
+  const Depth d = l.d;
+  if (capture_like || check || is_advanced_pawn_move(pos, m))
+    return d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && !pos.see_at_least(m, -25);
+  if (k >= l.limit) return true;
+  const Square from = move_from(m), to = move_to(m);
+  const PieceCode pc = pos.board[from];
+  if (d <= 47 && st->sel_stage > STAGE_GEN_QUIETS) {
+    const bool kept = (l.f1 && followup_read(l.f1, pc, to) >= 0) || (l.f2 && followup_read(l.f2, pc, to) >= 0) ||
+                      ((!l.f1 || !l.f2) && l.f4 && followup_read(l.f4, pc, to) >= 0);
+    if (!kept || pos.data->gain_history[pc][from][to] < l.gain_min) return true;
+  }
+  const Depth d2 = std::max(new_depth - reduction_of(l, k), 0);
+  return futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !pos.see_at_least(m, 0));
+}
+
+// Zero-window search of a made move: a late quiet move first at reduced depth, then at full depth
+// unless the reduced result stays at or below alpha. `pc` is the moving piece before the move.
+inline Score search_move_zero_window(Position& pos, const MoveLoop& l, Move m, PieceCode pc, int k, bool capture_like,
+                                     bool check, Depth new_depth, Score alpha) {
+  PlyState* st = l.st;
+  const Depth d = l.d;
+  Score v = 0;
+  bool full_depth = true;
+  if (d > 23 && k > 1 && !capture_like && !(worker_pool.tactical_mode && d > 95 && st->ply <= 3)) {
+    const Square from = move_from(m), to = move_to(m);
+    const int kind = piece_kind(pc);
+    const bool escape = kind >= KNIGHT && kind <= QUEEN && !pos.see_at_least(make_move_value(to, from), 0);
+    int h = pos.data->move_history[l.in_check][pc][to];
+    if (l.f4) h += followup_read(l.f4, pc, to);
+    if (l.f2) h += followup_read(l.f2, pc, to);
+    if (l.f1) h += followup_read(l.f1, pc, to);
+    st->history_score = h;
+    const int parent_h = (st - 1)->history_score;
+    const LateMoveReduction lmr = late_move_reduction(reduction_of(l, k), l.cut_node, escape, h, parent_h,
+                                                      parent_h != HISTORY_SCORE_NONE, new_depth);
+    st->reduction = uint8_t(std::min(lmr.reduction, 255));
+    v = -search_zero_window(pos, -alpha - 1, -alpha, lmr.reduced, true);
+    full_depth = v > alpha && lmr.reduction != 0;
+    st->reduction = 0;
+  }
+  if (full_depth) {
+    if (new_depth > 7)
+      v = -search_zero_window(pos, -alpha - 1, -alpha, new_depth, !l.cut_node);
+    else
+      v = check ? -quiesce_in_check(pos, -alpha - 1, -alpha, 0) : -quiesce(pos, -alpha - 1, -alpha, 0);
+  }
+  return v;
+}
+
+// A node that failed low after a quiet previous move credits that move for refuting nothing.
+inline void reward_refuted_if_quiet(Position& pos, Depth d, bool in_check) {
+  const PlyState* st = pos.state;
+  if (d > 23 && !in_check && st->captured == 0 && st->move != NO_MOVE && st->move != NULL_MOVE && d <= 143)
+    reward_refuted_previous_move(pos, d);
+}
