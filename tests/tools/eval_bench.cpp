@@ -4,30 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/bitboard.h"
-#include "board/zobrist.h"
 #include "eval/endgames.h"
 #include "eval/evaluate.h"
-#include "eval/kpk.h"
-#include "eval/params.h"
-#include "eval/pawns.h"
-#include "search/worker_data.h"
 #include "search/workers.h"
+#include "tests/tools/detached_worker.h"
+#include "uci/startup.h"
 
 int main(int argc, char* argv[]) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
-  empty_table_init();
-  init_bitboards();
-  init_zobrist_keys();
-  init_eval_tables();
-  init_pawn_tables();
-  init_kpk_bitbase();
-  load_parameter_data();
+  init_engine_tables();
   register_endgames(worker_pool.endgames);
 
-  SearchWorker worker;
-  worker.data = static_cast<WorkerData*>(std::calloc(1, sizeof(WorkerData)));
-  worker.cont_table = static_cast<FollowupHistory*>(std::calloc(1, sizeof(FollowupHistory)));
+  DetachedWorker owner;
+  if (!owner.ready()) return 1;
   Position pos;
   const char* fens[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -44,7 +33,7 @@ int main(int argc, char* argv[]) {
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < rounds; ++r)
     for (const char* fen : fens) {
-      pos.set_from_fen(fen, false, &worker);
+      pos.set_from_fen(fen, false, &owner.worker);
       ScoredMove* end = pos.generate_legal(moves);
       for (ScoredMove* m = moves; m != end; ++m) {
         pos.make_move(m->move);

@@ -7,24 +7,8 @@
 
 #include "board/position.h"
 #include "board/zobrist.h"
-#include "search/workers.h"
-
-namespace {
-
-uint64_t perft(Position& pos, int depth) {
-  ScoredMove list[MAX_MOVES];
-  ScoredMove* end = pos.generate_legal(list);
-  if (depth == 1) return uint64_t(end - list);
-  uint64_t nodes = 0;
-  for (ScoredMove* m = list; m < end; m++) {
-    pos.make_move(m->move);
-    nodes += perft(pos, depth - 1);
-    pos.unmake_move(m->move);
-  }
-  return nodes;
-}
-
-}  // namespace
+#include "tests/tools/detached_worker.h"
+#include "tests/tools/perft_count.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -40,18 +24,15 @@ int main(int argc, char** argv) {
   init_bitboards();
   init_zobrist_keys();
 
-  auto worker = std::make_unique<SearchWorker>();
-  worker->data = static_cast<WorkerData*>(std::calloc(1, sizeof(WorkerData)));
-  if (!worker->data) return 1;
+  auto owner = std::make_unique<DetachedWorker>();
+  if (!owner->ready()) return 1;
   Position pos;
-  pos.set_from_fen(argv[1], chess960, worker.get());
+  pos.set_from_fen(argv[1], chess960, &owner->worker);
   std::string error = validate_position(pos);
   if (!error.empty()) {
     std::fprintf(stderr, "Invalid position: %s\n", error.c_str());
-    std::free(worker->data);
     return 1;
   }
-  std::printf("%llu\n", static_cast<unsigned long long>(perft(pos, depth)));
-  std::free(worker->data);
+  std::printf("%llu\n", static_cast<unsigned long long>(perft_count(pos, depth)));
   return 0;
 }

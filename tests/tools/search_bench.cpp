@@ -4,17 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "board/bitboard.h"
-#include "board/zobrist.h"
-#include "eval/kpk.h"
-#include "eval/params.h"
-#include "eval/pawns.h"
 #include "search/hash_table.h"
 #include "search/history.h"
-#include "search/search_tables.h"
 #include "search/workers.h"
 #include "uci/options.h"
 #include "uci/search_limits.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -38,14 +33,7 @@ int main(int argc, char** argv) {
   if (counts.empty()) counts = {1, 2, 4, 8};
 
   build_option_table();
-  init_bitboards();
-  init_zobrist_keys();
-  init_search_tables();
-  init_eval_tables();
-  init_pawn_tables();
-  init_kpk_bitbase();
-  load_reduction_table();
-  load_parameter_data();
+  init_engine_tables();
   init_worker_pool(worker_pool);
   resize_hash(64);
 

@@ -8,7 +8,7 @@
 
 #include "board/position.h"
 #include "board/zobrist.h"
-#include "search/workers.h"
+#include "tests/tools/detached_worker.h"
 
 inline void ensure_board_tables() {
   static bool done = [] {
@@ -19,22 +19,11 @@ inline void ensure_board_tables() {
   (void)done;
 }
 
-struct TestBoard {
-  SearchWorker worker;
+struct TestBoard : DetachedWorker {
   Position pos;
 
-  TestBoard() {
-    ensure_board_tables();
-    worker.data = static_cast<WorkerData*>(std::calloc(1, sizeof(WorkerData)));
-    worker.cont_table = static_cast<FollowupHistory*>(std::calloc(1, sizeof(FollowupHistory)));
-  }
+  TestBoard() { ensure_board_tables(); }
   explicit TestBoard(const std::string& fen, bool chess960 = false) : TestBoard() { set(fen, chess960); }
-  ~TestBoard() {
-    std::free(worker.data);
-    std::free(worker.cont_table);
-  }
-  TestBoard(const TestBoard&) = delete;
-  TestBoard& operator=(const TestBoard&) = delete;
 
   Position& set(const std::string& fen, bool chess960 = false) { return pos.set_from_fen(fen, chess960, &worker); }
 

@@ -12,18 +12,13 @@
 #include "eval/kpk.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
-#include "search/worker_data.h"
 #include "search/workers.h"
+#include "tests/tools/detached_worker.h"
+#include "uci/startup.h"
 
 inline void ensure_eval_tables() {
   static const bool ready = [] {
-    empty_table_init();
-    init_bitboards();
-    init_zobrist_keys();
-    init_eval_tables();
-    init_pawn_tables();
-    load_parameter_data();
-    init_kpk_bitbase();
+    init_engine_tables();
     register_endgames(worker_pool.endgames);
     return true;
   }();
@@ -31,22 +26,10 @@ inline void ensure_eval_tables() {
 }
 
 // A worker with its own zeroed data block, so positions can be set up and evaluated.
-struct EvalBoard {
-  SearchWorker worker;
+struct EvalBoard : DetachedWorker {
   Position pos;
 
-  EvalBoard() {
-    ensure_eval_tables();
-    worker.data = static_cast<WorkerData*>(std::calloc(1, sizeof(WorkerData)));
-    worker.cont_table = static_cast<FollowupHistory*>(std::calloc(1, sizeof(FollowupHistory)));
-    worker.position = &worker.data->root_position;
-  }
-  ~EvalBoard() {
-    std::free(worker.data);
-    std::free(worker.cont_table);
-  }
-  EvalBoard(const EvalBoard&) = delete;
-  EvalBoard& operator=(const EvalBoard&) = delete;
+  EvalBoard() { ensure_eval_tables(); }
 
   Position& set(const std::string& fen) {
     pos.set_from_fen(fen, false, &worker);

@@ -5,21 +5,9 @@
 #include <thread>
 
 #include "board_fixture.h"
+#include "tests/tools/perft_count.h"
 
 namespace {
-
-uint64_t perft(Position& pos, int depth) {
-  ScoredMove list[MAX_MOVES];
-  ScoredMove* end = pos.generate_legal(list);
-  if (depth == 1) return uint64_t(end - list);
-  uint64_t nodes = 0;
-  for (ScoredMove* m = list; m < end; m++) {
-    pos.make_move(m->move);
-    nodes += perft(pos, depth - 1);
-    pos.unmake_move(m->move);
-  }
-  return nodes;
-}
 
 // Every line of a published perft file up to a node budget, spread over a few threads.
 void run_perft_file(const std::string& path, bool chess960) {
@@ -43,7 +31,7 @@ void run_perft_file(const std::string& path, bool chess960) {
         const PerftLine& l = *cases[i];
         board->set(l.fen, l.chess960);
         std::string error = validate_position(board->pos);
-        uint64_t got = error.empty() ? perft(board->pos, l.depth) : 0;
+        uint64_t got = error.empty() ? perft_count(board->pos, l.depth) : 0;
         if (got != l.count)
           failures[i] = l.fen + " depth " + std::to_string(l.depth) + ": " + std::to_string(got) + " " + error;
       }

@@ -3,22 +3,17 @@
 
 #include <string>
 
-#include "board/bitboard.h"
 #include "board/position.h"
-#include "board/zobrist.h"
 #include "search/hash_table.h"
-#include "search/search_tables.h"
 #include "search/workers.h"
 #include "uci/options.h"
 #include "uci/search_limits.h"
+#include "uci/startup.h"
 
 inline void ensure_search_setup() {
   static bool done = [] {
     build_option_table();
-    init_bitboards();
-    init_zobrist_keys();
-    init_search_tables();
-    load_reduction_table();
+    init_engine_tables();
     init_worker_pool(worker_pool);
     resize_hash(16);
     return true;

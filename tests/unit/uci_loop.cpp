@@ -6,6 +6,7 @@
 #include "board/bitboard.h"
 #include "board/zobrist.h"
 #include "search/workers.h"
+#include "tests/tools/detached_worker.h"
 #include "uci/loop.h"
 #include "uci/options.h"
 
@@ -19,10 +20,8 @@ class LoopPositionTest : public ::testing::Test {
     if (option_table.empty()) build_option_table();
     if (!worker_pool.workers[0]) {
       // An owner for the loop's position without starting the pool's threads.
-      static SearchWorker owner;
-      owner.data = static_cast<WorkerData*>(std::calloc(1, sizeof(WorkerData)));
-      owner.position = &owner.data->root_position;
-      worker_pool.workers[0] = &owner;
+      static DetachedWorker owner;
+      worker_pool.workers[0] = &owner.worker;
       worker_pool.count = 1;
     }
   }

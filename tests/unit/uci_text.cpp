@@ -6,6 +6,7 @@
 #include "board/bitboard.h"
 #include "board/zobrist.h"
 #include "search/workers.h"
+#include "tests/tools/detached_worker.h"
 #include "uci/text.h"
 
 namespace {
@@ -36,16 +37,9 @@ class MoveTextTest : public ::testing::Test {
     init_bitboards();
     init_zobrist_keys();
   }
-  void SetUp() override {
-    data = static_cast<WorkerData*>(std::calloc(1, sizeof(WorkerData)));
-    worker.data = data;
-    worker.position = &data->root_position;
-  }
-  void TearDown() override { std::free(data); }
-  Position& set(const char* fen, bool chess960 = false) { return pos.set_from_fen(fen, chess960, &worker); }
+  Position& set(const char* fen, bool chess960 = false) { return pos.set_from_fen(fen, chess960, &owner.worker); }
 
-  WorkerData* data = nullptr;
-  SearchWorker worker;
+  DetachedWorker owner;
   Position pos;
 };
 
