@@ -71,6 +71,18 @@ class RootMoves(unittest.TestCase):
             self.assertIn(" depth 1 ", lines[-1])
             self.assertNotIn(" tbhits 0 ", lines[-1])
 
+    def test_decided_root_in_infinite_mode_waits_for_stop(self):
+        self.engine.send("position fen K7/8/8/1k2Pp2/8/8/8/8 w - f6 0 1")
+        self.engine.send("go infinite")
+        _, line, _ = self.engine.expect(lambda l: " depth 99 " in l, 10, "the line shown after 99 iterations")
+        self.assertTrue(line.endswith(" pv e5f6"), line)
+        self.engine.send("isready")
+        _, _, seen = self.engine.expect(lambda l: l == "readyok", 10, "readyok")
+        self.assertFalse([l for l in seen if l.startswith("bestmove")], "bestmove before stop")
+        self.engine.send("stop")
+        _, best, _, _ = self.engine.wait_bestmove(10)
+        self.assertEqual(best, "e5f6")
+
     def test_drawn_root_searches_only_the_moves_that_hold(self):
         # The rook on d3 is attacked by the king: every move but guarding or moving it loses it.
         _, best, _, _ = self.play("8/8/8/8/2k5/3r4/8/3RK3 b - - 0 1", "movetime 300")
