@@ -17,7 +17,6 @@ namespace {
 
 // libnuma's entry points; null while the library is missing.
 void* numa_library = nullptr;
-int (*numa_available_fn)() = nullptr;
 int (*numa_max_node_fn)() = nullptr;
 int (*numa_node_of_cpu_fn)(int) = nullptr;
 void (*numa_tonode_memory_fn)(void*, size_t, int) = nullptr;
@@ -38,6 +37,7 @@ void resolve_kernel_functions() {
 #if TALVERO_QUOREL && TALVERO_64BIT
   if (!numa_library) numa_library = dlopen("libnuma.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!numa_library) return;
+  int (*numa_available_fn)() = nullptr;
   look_up(numa_available_fn, "numa_available");
   look_up(numa_max_node_fn, "numa_max_node");
   look_up(numa_node_of_cpu_fn, "numa_node_of_cpu");

@@ -81,6 +81,8 @@ TEST(ConcurrencyNuma, BindingFailureIsReported) {
 TEST(ConcurrencyNuma, RebuildKeepsTheLoopPosition) {
   ensure_search_setup();
   if (system_numa_nodes() != 1) GTEST_SKIP() << "needs a machine with one NUMA node";
+  OptionRecord* numa_enabled = find_option("NUMA Enabled");
+  if (!numa_enabled) GTEST_SKIP() << "this build has no NUMA placement";
   set_worker_count(worker_pool, 1);
   current_position.set_from_fen(START_FEN, false, worker_pool.workers[0]);
   // Knights out and back twice: the last position repeats, so the records must come along.
@@ -102,7 +104,7 @@ TEST(ConcurrencyNuma, RebuildKeepsTheLoopPosition) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   testing::internal::CaptureStdout();
-  option_assign(*find_option("NUMA Enabled"), "true");
+  option_assign(*numa_enabled, "true");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string 2 threads used\n");
   EXPECT_EQ(worker_pool.count, 2);
   EXPECT_EQ(worker_pool.numa_highest_node, 0);
