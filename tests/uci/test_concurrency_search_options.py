@@ -1,10 +1,13 @@
 """The "Hash", "Clear Hash" and "Threads" options, and searches with several threads, through the binary."""
 import os
 import subprocess
+import sys
 import threading
 import unittest
 
-from talvero_driver import ENGINE, EDITION, TIMEOUT, replies
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from uci_engine import ENGINE, EDITION, TIMEOUT, replies  # noqa: E402
 
 
 def search_dialogue(setup, searches):

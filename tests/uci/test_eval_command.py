@@ -1,8 +1,12 @@
 """The "e" command's evaluation line through the real binary."""
+import os
 import re
+import sys
 import unittest
 
-from talvero_driver import replies
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from uci_engine import replies  # noqa: E402
 
 EVAL_LINE = re.compile(r"^Evaluation: [+-]\d+\.\d\d$")
 

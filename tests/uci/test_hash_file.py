@@ -2,11 +2,14 @@
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
 
-from talvero_driver import ENGINE, TIMEOUT, startup_length
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from uci_engine import ENGINE, TIMEOUT, startup_length  # noqa: E402
 
 SAVED = "info string Hash Saved to File"
 SAVE_FAILED = "info string Failure to Save Hash to File"

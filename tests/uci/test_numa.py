@@ -2,11 +2,14 @@
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
 
-from talvero_driver import BITS, EDITION, ENGINE, TIMEOUT, replies
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from uci_engine import BITS, EDITION, ENGINE, TIMEOUT, replies  # noqa: E402
 
 HAS_NUMA_OPTIONS = EDITION == "quorel" and BITS == "64"
 

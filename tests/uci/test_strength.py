@@ -7,8 +7,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
 import chess_rules  # noqa: E402
-from talvero_driver import replies  # noqa: E402
-from uci_engine import Engine, EngineError  # noqa: E402
+from uci_engine import Engine, EngineError, replies  # noqa: E402
 
 ITALIAN = "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3"
 ONLY_KG1 = "8/8/8/8/8/5k2/1r6/7K w - - 0 1"

@@ -7,8 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from talvero_driver import EDITION, replies  # noqa: E402
-from uci_engine import Engine  # noqa: E402
+from uci_engine import EDITION, Engine, replies  # noqa: E402
 
 TABLES = "../shared/syzygy;../shared/syzygy5"
 FOUND = "info string Syzygy 5 men EGTB available - 37 tablebases found"

@@ -1,9 +1,12 @@
 """Start-up, the command loop, "uci", options and positions through the real binary."""
 import os
 import re
+import sys
 import unittest
 
-from talvero_driver import BITS, EDITION, expected_product_line, replies, run, startup_length
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from uci_engine import BITS, EDITION, expected_product_line, replies, run, startup_length  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HASH_LINE = re.compile(r"^info string (\d+) MB (Large Page )?Hash$")

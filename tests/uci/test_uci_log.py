@@ -1,9 +1,12 @@
 """The UCI log file through the real binary."""
 import os
+import sys
 import tempfile
 import unittest
 
-from talvero_driver import expected_product_line, replies, run, startup_length
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from uci_engine import expected_product_line, replies, run, startup_length  # noqa: E402
 
 
 def read(path):
