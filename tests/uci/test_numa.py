@@ -1,13 +1,11 @@
 """NUMA placement options, the pool rebuild they cause, and the large-page test command."""
 import os
-import subprocess
 import sys
-import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import BITS, EDITION, ENGINE, TIMEOUT, replies  # noqa: E402
+from uci_engine import BITS, EDITION, paced_dialogue, replies, startup_length  # noqa: E402
 
 HAS_NUMA_OPTIONS = EDITION == "quorel" and BITS == "64"
 
@@ -33,26 +31,8 @@ def huge_pages_configured():
 def until_bestmove(commands):
     """Sends the commands, then waits for "bestmove" before quitting, so that the search is not cut
     short; returns the lines after start-up."""
-    with subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          text=True) as proc:
-        watchdog = threading.Timer(TIMEOUT, proc.kill)
-        watchdog.start()
-        try:
-            proc.stdin.write("".join(c + "\n" for c in commands))
-            proc.stdin.flush()
-            lines = []
-            while not lines or not lines[-1].startswith("bestmove"):
-                line = proc.stdout.readline()
-                if not line:
-                    break
-                lines.append(line.rstrip("\n"))
-            proc.stdin.write("quit\n")
-            proc.stdin.close()
-            proc.wait()
-        finally:
-            watchdog.cancel()
-    hash_line = next(i for i, l in enumerate(lines) if l.startswith("info string") and l.endswith(" Hash"))
-    return lines[hash_line + 1:]
+    lines, _ = paced_dialogue(commands)
+    return lines[startup_length(lines):]
 
 
 @unittest.skipUnless(HAS_NUMA_OPTIONS, "NUMA options exist only in the 64-bit Quorel builds")
