@@ -39,6 +39,32 @@ def run(commands, args=(), cwd=None, stdin_text=None):
     return proc.stdout.decode(errors="replace").split("\n")[:-1], proc.stderr.decode(errors="replace"), proc.returncode
 
 
+def paced_dialogue(commands, env=None, cwd=None):
+    """Sends the commands one at a time; after each "go" the next waits for its "bestmove", so that no
+    search is cut short. Then "quit"; returns (every output line, exit code)."""
+    with subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                          env=env, cwd=cwd) as proc:
+        watchdog = threading.Timer(TIMEOUT, proc.kill)
+        watchdog.start()
+        try:
+            lines = []
+            for command in commands:
+                proc.stdin.write(command + "\n")
+                proc.stdin.flush()
+                while command.startswith("go"):
+                    line = proc.stdout.readline()
+                    if not line:
+                        break
+                    lines.append(line.rstrip("\n"))
+                    if line.startswith("bestmove"):
+                        break
+            rest, _ = proc.communicate("quit\n")
+            lines += rest.split("\n")[:-1]
+        finally:
+            watchdog.cancel()
+    return lines, proc.returncode
+
+
 def startup_length(lines):
     """Number of lines printed before the first command is read: banner, thread line, hash line."""
     for i, line in enumerate(lines):

@@ -1,36 +1,20 @@
 """The "Hash", "Clear Hash" and "Threads" options, and searches with several threads, through the binary."""
 import os
-import subprocess
 import sys
-import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import ENGINE, EDITION, TIMEOUT, replies  # noqa: E402
+from uci_engine import EDITION, paced_dialogue, replies  # noqa: E402
 
 
 def search_dialogue(setup, searches):
     """Sends the set-up lines, then each search command and waits for its "bestmove" before the next."""
-    proc = subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    timer = threading.Timer(TIMEOUT, proc.kill)
-    timer.start()
-    try:
-        proc.stdin.write("".join(c + "\n" for c in setup))
-        best = []
-        for position, go in searches:
-            proc.stdin.write(position + "\n" + go + "\n")
-            proc.stdin.flush()
-            for line in proc.stdout:
-                if line.startswith("bestmove"):
-                    best.append(line.strip())
-                    break
-        proc.stdin.write("quit\n")
-        proc.stdin.close()
-        proc.wait()
-        return best
-    finally:
-        timer.cancel()
+    commands = list(setup)
+    for position, go in searches:
+        commands += [position, go]
+    lines, _ = paced_dialogue(commands)
+    return [line.strip() for line in lines if line.startswith("bestmove")]
 
 
 class SearchOptions(unittest.TestCase):

@@ -1,15 +1,13 @@
 """Saving and loading the hash file through the option buttons."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import ENGINE, TIMEOUT, startup_length  # noqa: E402
+from uci_engine import paced_dialogue, startup_length  # noqa: E402
 
 SAVED = "info string Hash Saved to File"
 SAVE_FAILED = "info string Failure to Save Hash to File"
@@ -22,26 +20,8 @@ ENABLING = ("info string Enabling Never Clear Hash option, please enable this op
 def dialogue(commands, home):
     """The lines after start-up, with HOME pointing at the test's own folder. After a "go" the
     next command waits for its "bestmove"."""
-    env = dict(os.environ, HOME=home)
-    with subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                          env=env, cwd=home) as proc:
-        watchdog = threading.Timer(TIMEOUT, proc.kill)
-        watchdog.start()
-        try:
-            lines = []
-            for command in commands:
-                proc.stdin.write(command + "\n")
-                proc.stdin.flush()
-                while command.startswith("go") and not (lines and lines[-1].startswith("bestmove")):
-                    line = proc.stdout.readline()
-                    if not line:
-                        break
-                    lines.append(line.rstrip("\n"))
-            rest, _ = proc.communicate("quit\n")
-            lines += rest.split("\n")[:-1]
-        finally:
-            watchdog.cancel()
-    assert proc.returncode == 0, proc.returncode
+    lines, code = paced_dialogue(commands, env=dict(os.environ, HOME=home), cwd=home)
+    assert code == 0, code
     return lines[startup_length(lines):]
 
 

@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import BITS, EDITION, ENGINE, TIMEOUT, replies  # noqa: E402
+from uci_engine import BITS, EDITION, ENGINE, TIMEOUT, paced_dialogue, replies, startup_length  # noqa: E402
 
 HAS_NUMA_OPTIONS = EDITION == "quorel" and BITS == "64"
 
@@ -32,7 +32,7 @@ def huge_pages_configured():
     return False
 
 
-class Engine:
+class LiveEngine:
     """An engine process driven line by line; env adds to the environment."""
 
     def __init__(self, env=None):
@@ -68,26 +68,8 @@ class Engine:
 def until_bestmove(commands):
     """Sends the commands, then waits for "bestmove" before quitting, so that the search is not cut
     short; returns the lines after start-up."""
-    with subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          text=True) as proc:
-        watchdog = threading.Timer(TIMEOUT, proc.kill)
-        watchdog.start()
-        try:
-            proc.stdin.write("".join(c + "\n" for c in commands))
-            proc.stdin.flush()
-            lines = []
-            while not lines or not lines[-1].startswith("bestmove"):
-                line = proc.stdout.readline()
-                if not line:
-                    break
-                lines.append(line.rstrip("\n"))
-            proc.stdin.write("quit\n")
-            proc.stdin.close()
-            proc.wait()
-        finally:
-            watchdog.cancel()
-    hash_line = next(i for i, l in enumerate(lines) if l.startswith("info string") and l.endswith(" Hash"))
-    return lines[hash_line + 1:]
+    lines, _ = paced_dialogue(commands)
+    return lines[startup_length(lines):]
 
 
 @unittest.skipUnless(HAS_NUMA_OPTIONS, "NUMA options exist only in the 64-bit Quorel builds")
@@ -183,7 +165,7 @@ class TwoNodesThroughAStandInLibrary(unittest.TestCase):
         return lines
 
     def test_report_and_rebuilds(self):
-        engine = Engine(self.env)
+        engine = LiveEngine(self.env)
         engine.send("isready")
         start = engine.read_until("readyok")
         engine.send("setoption name Threads value 2",
@@ -204,7 +186,7 @@ class TwoNodesThroughAStandInLibrary(unittest.TestCase):
         odd = {cpu for cpu in os.sched_getaffinity(0) if cpu % 2}
         if os.sysconf("SC_NPROCESSORS_CONF") < 6 or not odd:
             self.skipTest("needs six processors, some odd-numbered ones usable")
-        engine = Engine(self.env)
+        engine = LiveEngine(self.env)
         # With the offset 1 the first workers, one per core on the first half, go to node 1.
         engine.send("position startpos moves e2e4 e7e5 d1h5 b8c6 f1c4 g8f6",
                     "setoption name Threads value 3", "setoption name NUMA Offset value 1", "isready")
