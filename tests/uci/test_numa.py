@@ -146,7 +146,8 @@ class TwoNodesThroughAStandInLibrary(unittest.TestCase):
         shutil.rmtree(cls.libdir)
 
     @staticmethod
-    def report(offset):
+    def report(offset, nodes=2):
+        """The report for the stand-in's layout on this machine's processors."""
         conf = os.sysconf("SC_NPROCESSORS_CONF")
         siblings = set()
         logical = 0
@@ -157,10 +158,14 @@ class TwoNodesThroughAStandInLibrary(unittest.TestCase):
                 logical += 1
             except OSError:
                 pass
-        lines = ["info string NUMA configuration with 2 nodes, offset %d" % offset]
-        for node in range(2):
-            mask = sum(1 << cpu for cpu in range(min(conf, 64)) if cpu % 2 == node)
-            lines.append("info string NUMA node %d in group 0 processor mask %016x" % (node, mask))
+        used = min(nodes, 16)
+        lines = ["info string NUMA configuration with %d nodes, offset %d" % (used, offset)]
+        for node in range(used):
+            cpus = [cpu for cpu in range(min(conf, 1024)) if cpu % nodes == node]
+            if cpus:
+                group = cpus[0] // 64
+                mask = sum(1 << (cpu - 64 * group) for cpu in cpus if cpu // 64 == group)
+                lines.append("info string NUMA node %d in group %d processor mask %016x" % (node, group, mask))
         lines.append("info string %d cores with %d logical processors detected" % (len(siblings), logical))
         return lines
 
@@ -181,6 +186,19 @@ class TwoNodesThroughAStandInLibrary(unittest.TestCase):
         self.assertEqual(start[3:8], self.report(0) + ["info string 1 thread used"])
         self.assertEqual(out, ["info string 2 threads used"] + self.report(1) + ["info string 2 threads used"] +
                          ["info string 2 threads used"] + self.report(0) + ["info string 2 threads used", "readyok"])
+
+    def test_only_sixteen_nodes_are_used(self):
+        engine = LiveEngine(dict(self.env, FAKE_NUMA_NODES="20"))
+        engine.send("setoption name NUMA Offset value 1", "isready")
+        out = engine.read_until("readyok")
+        self.assertEqual(engine.close(), 0)
+        first = self.report(0, 20)
+        self.assertEqual(first[0], "info string NUMA configuration with 16 nodes, offset 0")
+        hash_line = out[3 + len(first) + 1]
+        self.assertTrue(hash_line.endswith(" Hash"), out)
+        # The offset rebuilds the pool since placement is on.
+        self.assertEqual(out[3:], first + ["info string 1 thread used", hash_line] + self.report(1, 20) +
+                         ["info string 1 thread used", "readyok"])
 
     def test_workers_are_bound_to_their_node_and_search(self):
         odd = {cpu for cpu in os.sched_getaffinity(0) if cpu % 2}
