@@ -116,9 +116,10 @@ bool count_cores(int& cores, int& logical) {
   for (int cpu = 0; cpu < cpus; ++cpu) {
     const int node = numa_node_of_cpu_fn(cpu);
     if (node < 0) continue;
+    // An offline processor has no topology and takes no worker.
     std::ifstream in("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/thread_siblings_list");
     std::string siblings;
-    if (!std::getline(in, siblings) || siblings.empty()) return false;
+    if (!std::getline(in, siblings) || siblings.empty()) continue;
     sibling_lists.insert(siblings);
     ++logical;
   }
