@@ -63,28 +63,27 @@ inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k
   return k < l.limit && check && (l.st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0)) ? 8 : 0;
 }
 
-enum class Singular { NO, EXTEND, STOPPED };
-
-// Singular extension: the hash move alone holds the node when every other move fails below s_beta.
-// The selector restarts behind the hash move afterwards.
-inline Singular singular_test(Position& pos, const MoveLoop& l, Move m, int k, int ext) {
+// Singular extension: the hash move gains a ply when every other move fails below s_beta. The
+// selector restarts behind the hash move afterwards. False when the search stopped meanwhile.
+inline bool singular_extension(Position& pos, const MoveLoop& l, Move m, int k, int& ext) {
   PlyState* st = l.st;
   const Depth d = l.d;
   if (!(m == l.tt_move && d > 63 && (tt::bound(l.e) & BOUND_LOWER) && tt::depth(l.e) * 8 + 7 >= d - 24 &&
         ext == 0 && l.tt_value >= -14999 && l.tt_value <= 14999 && st->excluded_move == 0 && pos.is_legal(m)))
-    return Singular::NO;
+    return true;
   const Move counter = st->sel_counter_move;
   st->excluded_move = m;
   st->no_null = 1;
   const Score v = search_zero_window(pos, l.s_beta - 1, l.s_beta, l.s_depth, l.cut_node);
   st->no_null = 0;
   st->excluded_move = 0;
-  if (stopped()) return Singular::STOPPED;
+  if (stopped()) return false;
+  if (v < l.s_beta) ext = 8;
   init_selector_main(pos, l.tt_move, d);
   st->moves_tried = k;
   st->sel_stage += 1;
   st->sel_counter_move = counter;
-  return v < l.s_beta ? Singular::EXTEND : Singular::NO;
+  return true;
 }
 
 // Pruning of a move once a move has scored above a lost position: move count, follow-up history and

@@ -154,11 +154,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
 
     int ext = check_extension(pos, loop, m, k, check);
     if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = 8;
-    if (!root) {
-      const Singular singular = singular_test(pos, loop, m, k, ext);
-      if (singular == Singular::STOPPED) return 0;
-      if (singular == Singular::EXTEND) ext = 8;
-    }
+    if (!root && !singular_extension(pos, loop, m, k, ext)) return 0;
 
     const Depth new_depth = d - 8 + ext;
 

@@ -197,9 +197,7 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     const bool check = move_checks(pos, m);
 
     int ext = check_extension(pos, loop, m, k, check);
-    const Singular singular = singular_test(pos, loop, m, k, ext);
-    if (singular == Singular::STOPPED) return 0;
-    if (singular == Singular::EXTEND) ext = 8;
+    if (!singular_extension(pos, loop, m, k, ext)) return 0;
 
     const Depth new_depth = d - 8 + ext;
 
