@@ -9,9 +9,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from uci_engine import EDITION, Engine, replies  # noqa: E402
 
-TABLES = "../shared/syzygy;../shared/syzygy5"
+TABLES = "tests/data/syzygy;tests/data/syzygy5"
 FOUND = "info string Syzygy 5 men EGTB available - 37 tablebases found"
 NOT_AVAILABLE = "info string Syzygy EGTB not available"
+
+
+def setUpModule():
+    for folder in ("tests/data/syzygy", "tests/data/syzygy5"):
+        if not os.path.isfile(os.path.join(folder, "KQvK.rtbw" if folder.endswith("syzygy") else "KRPvKP.rtbw")):
+            raise RuntimeError("missing test data: %s (tests run from the project root)" % folder)
 
 
 def set_path(value):
@@ -27,14 +33,14 @@ class PathMessages(unittest.TestCase):
     def test_path_text_is_only_ever_a_folder_name(self):
         with tempfile.TemporaryDirectory() as tmp:
             marker = os.path.join(tmp, "marker")
-            path = "%s;$(touch %s);`touch %s`;%s|touch %s" % ("../shared/syzygy", marker, marker, tmp, marker)
+            path = "%s;$(touch %s);`touch %s`;%s|touch %s" % ("tests/data/syzygy", marker, marker, tmp, marker)
             got = replies([set_path(path), "isready"])
             self.assertEqual(got, ["info string Syzygy 4 men EGTB available - 35 tablebases found", "readyok"])
             self.assertFalse(os.path.exists(marker))
 
     @unittest.skipUnless(EDITION == "quorel", "the Nalimov options exist in the Quorel edition")
     def test_nalimov_path_without_tables(self):
-        got = replies(["setoption name NalimovCache value 64", "setoption name NalimovPath value ../shared/syzygy",
+        got = replies(["setoption name NalimovCache value 64", "setoption name NalimovPath value tests/data/syzygy",
                        "setoption name NalimovPath value <empty>", "isready"])
         self.assertEqual(got, ["info string Nalimov EGTB not available", "readyok"])
 
@@ -92,8 +98,8 @@ class RootMoves(unittest.TestCase):
 class DamagedTables(unittest.TestCase):
     def test_cut_table_is_reported_and_the_search_goes_on(self):
         with tempfile.TemporaryDirectory() as tmp:
-            shutil.copy("../shared/syzygy/KQvK.rtbw", tmp)
-            shutil.copy("../shared/syzygy/KQvK.rtbz", tmp)
+            shutil.copy("tests/data/syzygy/KQvK.rtbw", tmp)
+            shutil.copy("tests/data/syzygy/KQvK.rtbz", tmp)
             cut = os.path.join(tmp, "KQvK.rtbw")
             os.chmod(cut, 0o644)
             with open(cut, "r+b") as f:

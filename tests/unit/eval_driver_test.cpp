@@ -61,8 +61,8 @@ TEST(EvalDriver, ColourMirroredTwinsScoreAlikeForTheirSideToMove) {
 // Every child of every standard perft position, against its colour-mirrored twin.
 TEST(EvalDriver, PerftPositionChildrenScoreLikeTheirMirroredTwins) {
   PoolSettings settings;
-  std::ifstream in("../shared/perft/standard.txt");
-  if (!in) GTEST_SKIP() << "no ../shared/perft/standard.txt beside the project root";
+  std::ifstream in("tests/data/perft/standard.txt");
+  ASSERT_TRUE(in.is_open()) << "missing test data: tests/data/perft/standard.txt (tests run from the project root)";
   std::set<std::string> fens;
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line[0] != '#') fens.insert(line.substr(0, line.find(';')));

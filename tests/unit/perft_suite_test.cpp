@@ -40,8 +40,8 @@ void run_perft_file(const std::string& path, bool chess960) {
   for (const std::string& f : failures) EXPECT_TRUE(f.empty()) << f;
 }
 
-TEST(PerftSuite, StandardPositions) { run_perft_file("../shared/perft/standard.txt", false); }
+TEST(PerftSuite, StandardPositions) { run_perft_file("tests/data/perft/standard.txt", false); }
 
-TEST(PerftSuite, Chess960Positions) { run_perft_file("../shared/perft/chess960.txt", true); }
+TEST(PerftSuite, Chess960Positions) { run_perft_file("tests/data/perft/chess960.txt", true); }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct SpoiltTables {
   }
   fs::path copy(const char* file) {
     const fs::path to = dir / file;
-    fs::copy_file(fs::path("../shared/syzygy") / file, to);
+    fs::copy_file(fs::path("tests/data/syzygy") / file, to);
     fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
     return to;
   }

@@ -80,7 +80,7 @@ TEST(TablebaseScores, MissingDistanceFileFallsBackToTheWinScore) {
   ProbingOff restore;
   char name[] = "/tmp/talvero-tb-XXXXXX";
   const fs::path dir = ::mkdtemp(name);
-  fs::copy_file("../shared/syzygy/KRvK.rtbw", dir / "KRvK.rtbw");
+  fs::copy_file("tests/data/syzygy/KRvK.rtbw", dir / "KRvK.rtbw");
   syzygy_init(dir.string());
   TestBoard b("8/8/8/8/8/2k5/8/KR6 w - - 0 1");
   b.pos.tb_hits = 0;
@@ -106,10 +106,10 @@ TEST(TablebaseScores, SyzygyPathMessages) {
   // The same folders again are announced without a new scan.
   char name[] = "/tmp/talvero-tb-XXXXXX";
   const fs::path dir = ::mkdtemp(name);
-  fs::copy_file("../shared/syzygy/KQvK.rtbw", dir / "KQvK.rtbw");
+  fs::copy_file("tests/data/syzygy/KQvK.rtbw", dir / "KQvK.rtbw");
   const std::string path = "/nonexistent;" + dir.string() + "/;";
   EXPECT_EQ(printed_by(syzygy_path_changed, path), "info string Syzygy 3 men EGTB available - 1 tablebases found\n");
-  fs::copy_file("../shared/syzygy/KRPvK.rtbw", dir / "KRPvK.rtbw");
+  fs::copy_file("tests/data/syzygy/KRPvK.rtbw", dir / "KRPvK.rtbw");
   EXPECT_EQ(printed_by(syzygy_path_changed, path), "info string Syzygy 3 men EGTB available - 1 tablebases found\n");
   EXPECT_EQ(printed_by(syzygy_path_changed, "<empty>"), "info string Syzygy EGTB not available\n");
   EXPECT_EQ(syzygy_wdl_fn, nullptr);
@@ -128,7 +128,7 @@ TEST(TablebaseScores, NalimovStaysOffWithoutTables) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(nalimov_cache_mb, 64);
   EXPECT_EQ(nalimov_cache, nullptr);
-  EXPECT_EQ(printed_by(nalimov_path_changed, "../shared/syzygy"), "info string Nalimov EGTB not available\n");
+  EXPECT_EQ(printed_by(nalimov_path_changed, "tests/data/syzygy"), "info string Nalimov EGTB not available\n");
   EXPECT_EQ(nalimov_probe_fn, nullptr);
   EXPECT_EQ(nalimov_max_men, 0);
   EXPECT_FALSE(nalimov_enabled);
