@@ -24,6 +24,13 @@ def set_path(value):
     return "setoption name SyzygyPath value " + value
 
 
+def use_tables(engine, folder, found):
+    """Hands the engine the folder and waits for the count line that it must give."""
+    engine.handshake()
+    engine.send(set_path(folder))
+    engine.expect(lambda l: l == found, 10, "table count")
+
+
 class PathMessages(unittest.TestCase):
     def test_messages_on_setting_the_path(self):
         got = replies([set_path("<empty>"), set_path("/nonexistent/tables"), set_path(TABLES), set_path(TABLES),
@@ -106,10 +113,7 @@ class DamagedTables(unittest.TestCase):
                 f.truncate(os.path.getsize(cut) - 50)
             engine = Engine("damaged")
             try:
-                engine.handshake()
-                engine.send(set_path(tmp))
-                engine.expect(lambda l: l == "info string Syzygy 3 men EGTB available - 1 tablebases found", 10,
-                              "table count")
+                use_tables(engine, tmp, "info string Syzygy 3 men EGTB available - 1 tablebases found")
                 engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1")
                 engine.send("go depth 6")
                 _, line, seen = engine.expect(lambda l: l.startswith("bestmove"), 20, "bestmove")
@@ -118,7 +122,6 @@ class DamagedTables(unittest.TestCase):
                 engine.sync()
             finally:
                 self.assertEqual(engine.quit(), 0)
-
 
 
 class TableFilesThatAreNotRegular(unittest.TestCase):
@@ -140,10 +143,7 @@ class TableFilesThatAreNotRegular(unittest.TestCase):
             ]
             engine = Engine("odd-tables")
             try:
-                engine.handshake()
-                engine.send(set_path(tmp))
-                engine.expect(lambda l: l == "info string Syzygy 4 men EGTB available - 4 tablebases found", 10,
-                              "table count")
+                use_tables(engine, tmp, "info string Syzygy 4 men EGTB available - 4 tablebases found")
                 for fen, message in cases:
                     for repeat in (False, True):
                         engine.send("position fen " + fen)
