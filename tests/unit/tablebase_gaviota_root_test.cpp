@@ -3,25 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "gaviota_support.h"
-#include "search_fixture.h"
-#include "tablebases/tb_scores.h"
+#include "tablebase_search_support.h"
 
 namespace {
 
+// Syzygy first, so that the distance tables are set on top of them.
 struct BothTablesOn {
+  TablesOn syzygy;
   GaviotaOn gaviota;
-  BothTablesOn() {
-    ensure_search_setup();
-    ensure_test_tables();
-    testing::internal::CaptureStdout();
-    syzygy_path_changed(TEST_TABLES);
-    testing::internal::GetCapturedStdout();
-  }
-  ~BothTablesOn() {
-    testing::internal::CaptureStdout();
-    syzygy_path_changed("<empty>");
-    testing::internal::GetCapturedStdout();
-  }
 };
 
 MainWorker* search(const char* fen, bool analysis) {
