@@ -152,6 +152,11 @@ TEST(TablebaseGaviota, CacheSizeIsTheLibrarysCache) {
     // A new path keeps the cache and reads the new folder's tables.
     EXPECT_EQ(nalimov_path_output("/usr/share/gaviotatb/gtb1"), "info string Nalimov 3 men EGTB available - 64 MB cache\n");
     EXPECT_EQ(probe_at_ply(b.pos, 1), 32698);
+
+    // A path without tables switches probing and the cache off.
+    EXPECT_EQ(nalimov_path_output("/nonexistent/tables"), "info string Nalimov EGTB not available\n");
+    EXPECT_FALSE(tbcache_is_on());
+    EXPECT_EQ(probe_at_ply(b.pos, 1), SCORE_NONE);
   }
   EXPECT_FALSE(nalimov_cache);
   EXPECT_FALSE(tbcache_is_on());
