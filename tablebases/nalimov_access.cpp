@@ -15,7 +15,7 @@ namespace {
 
 constexpr int NO_VALUE = 32767;
 constexpr int NO_EP = 64;
-constexpr int EP_SHIFT = 12;     // after the two kings
+constexpr int EP_SHIFT = 12;      // after the two kings
 constexpr int PIECES_SHIFT = 19;  // after the en-passant square
 
 GaviotaSelection selection;

@@ -3,12 +3,12 @@
 // its block, over every 31st position; warm: every position, the blocks in the cache), and the
 // search's nodes per second with and without the tables on endings that reach three pieces.
 // Usage: talvero-gaviota-bench [table folder] [search depth]
+#include <gtb-probe.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <gtb-probe.h>
 
 #include "search/hash_table.h"
 #include "search/history.h"
@@ -24,8 +24,8 @@ namespace {
 // Few pieces, no table of their own: the search reaches three pieces after a capture. The last
 // two keep castling rights, which keeps the root filter away from them.
 const char* const ENDINGS[] = {
-    "8/8/8/3k4/8/8/2r5/KQ6 w - - 0 1",   "8/8/4k3/8/3b4/8/8/KR6 w - - 0 1", "8/5k2/8/8/8/2p5/8/KR6 w - - 0 1",
-    "8/8/3k4/8/8/8/2Pn4/4K3 w - - 0 1",  "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",  "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+    "8/8/8/3k4/8/8/2r5/KQ6 w - - 0 1",  "8/8/4k3/8/3b4/8/8/KR6 w - - 0 1", "8/5k2/8/8/8/2p5/8/KR6 w - - 0 1",
+    "8/8/3k4/8/8/8/2Pn4/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",  "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
 };
 
 double probe_pass(Position& pos, bool cold) {
@@ -57,7 +57,8 @@ double probe_pass(Position& pos, bool cold) {
           hits += s != SCORE_NONE;
         }
   const double seconds = std::chrono::duration<double>(spent).count();
-  std::fprintf(stderr, "  %llu hits in %.3f s of probing: %.0f probes/s\n", (unsigned long long)hits, seconds, hits / seconds);
+  std::fprintf(stderr, "  %llu hits in %.3f s of probing: %.0f probes/s\n", (unsigned long long)hits, seconds,
+               hits / seconds);
   return hits / seconds;
 }
 

@@ -1,7 +1,7 @@
 // Distance-to-mate probing on Debian's 3-piece Gaviota tables: values against solutions worked out
 // here, the score conversion, the cache, and table files that must be refused.
-#include <gtest/gtest.h>
 #include <gtb-probe.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -112,8 +112,8 @@ TEST(TablebaseGaviota, DistancesBecomeMateScores) {
       {"7k/7Q/6K1/8/8/8/8/8 b - - 0 1", 3, -32697},   // mated already
       {"7k/8/6K1/8/8/8/1Q6/8 b - - 0 1", 3, -32695},  // mated after its one move
       {"7k/Q7/6K1/8/8/8/8/8 w - - 0 1", 10, 32689},
-      {"8/8/8/4k3/8/8/8/KN6 w - - 0 1", 3, 0},        // the tables hold the draw
-      {"8/8/8/8/8/6k1/q7/7K b - - 0 1", 3, 32696},    // colours swapped: the first case turned round
+      {"8/8/8/4k3/8/8/8/KN6 w - - 0 1", 3, 0},      // the tables hold the draw
+      {"8/8/8/8/8/6k1/q7/7K b - - 0 1", 3, 32696},  // colours swapped: the first case turned round
       {"8/8/8/4k3/8/8/8/1n5K b - - 0 1", 3, 0},
   };
   TestBoard b;
@@ -150,7 +150,8 @@ TEST(TablebaseGaviota, CacheSizeIsTheLibrarysCache) {
     EXPECT_EQ(probe_at_ply(b.pos, 1), 32698);
 
     // A new path keeps the cache and reads the new folder's tables.
-    EXPECT_EQ(nalimov_path_output("/usr/share/gaviotatb/gtb1"), "info string Nalimov 3 men EGTB available - 64 MB cache\n");
+    EXPECT_EQ(nalimov_path_output("/usr/share/gaviotatb/gtb1"),
+              "info string Nalimov 3 men EGTB available - 64 MB cache\n");
     EXPECT_EQ(probe_at_ply(b.pos, 1), 32698);
 
     // A path without tables switches probing and the cache off.
@@ -179,14 +180,15 @@ TEST(TablebaseGaviota, RefusedFilesAreReportedAndLeftUnprobed) {
   fs::create_directory(dir / "kbk.gtb.cp4");
   fs::create_symlink(dir / "missing", dir / "knk.gtb.cp4");
   std::ofstream(dir / "kpk.gtb.cp4") << "short";
-  fs::copy_file(tables.parent_path() / "gtb1/kqk.gtb.cp1", dir / "kqk.gtb.cp1");  // another scheme: fewer tables, unused
+  fs::copy_file(tables.parent_path() / "gtb1/kqk.gtb.cp1",
+                dir / "kqk.gtb.cp1");  // another scheme: fewer tables, unused
   {
     GaviotaOn on(dir.string());
     const std::string d = dir.string();
-    for (const std::string& line : {"info string " + d + "/kqk.gtb.cp4 is not a regular file\n",
-                                    "info string " + d + "/kbk.gtb.cp4 is not a regular file\n",
-                                    "info string Cannot read " + d + "/knk.gtb.cp4\n",
-                                    "info string " + d + "/kpk.gtb.cp4 is damaged\n"}) {
+    for (const std::string& line :
+         {"info string " + d + "/kqk.gtb.cp4 is not a regular file\n",
+          "info string " + d + "/kbk.gtb.cp4 is not a regular file\n",
+          "info string Cannot read " + d + "/knk.gtb.cp4\n", "info string " + d + "/kpk.gtb.cp4 is damaged\n"}) {
       const size_t at = on.announced.find(line);
       EXPECT_NE(at, std::string::npos) << line;
       if (at != std::string::npos) {
@@ -229,12 +231,12 @@ TEST(TablebaseGaviota, DamagedTablesNeverCrash) {
   const auto size = fs::file_size(tables / "krk.gtb.cp4");
   struct Damage {
     const char* what;
-    uint64_t cut;   // new length, 0 to keep it
-    uint64_t at;    // where bytes are overwritten
-    int length;     // how many
+    uint64_t cut;  // new length, 0 to keep it
+    uint64_t at;   // where bytes are overwritten
+    int length;    // how many
   };
   const Damage damages[] = {
-      {"cut to half", size / 2, 0, 0},      {"cut after the header", 64, 0, 0},
+      {"cut to half", size / 2, 0, 0},          {"cut after the header", 64, 0, 0},
       {"cut inside a block", size - 100, 0, 0}, {"body overwritten", 0, 3000, 4000},
       {"block offsets overwritten", 0, 40, 16}, {"last block overwritten", 0, size - 500, 500},
       {"header offset past the end", 0, 32, 4},
@@ -268,9 +270,9 @@ TEST(TablebaseGaviota, DamagedTablesNeverCrash) {
 // Many workers probing at once, each table's first use raced, against one thread's answers.
 TEST(ConcurrencyGaviota, ManyWorkersProbeAtOnce) {
   const std::vector<std::string> fens = {
-      "8/8/8/8/8/2k5/8/KR6 w - - 0 1",  "8/8/8/8/8/2k5/8/KR6 b - - 0 1", "7k/8/5K2/8/8/8/8/1Q6 w - - 0 1",
+      "8/8/8/8/8/2k5/8/KR6 w - - 0 1",   "8/8/8/8/8/2k5/8/KR6 b - - 0 1",   "7k/8/5K2/8/8/8/8/1Q6 w - - 0 1",
       "4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "8/8/8/4k3/8/8/8/KN6 w - - 0 1",
-      "8/8/8/8/8/6k1/q7/7K b - - 0 1", "8/8/3k4/8/3p4/8/8/4K3 w - - 0 1", "8/1r6/8/3k4/8/8/8/4K3 w - - 0 1",
+      "8/8/8/8/8/6k1/q7/7K b - - 0 1",   "8/8/3k4/8/3p4/8/8/4K3 w - - 0 1", "8/1r6/8/3k4/8/8/8/4K3 w - - 0 1",
   };
   std::vector<Score> expected;
   {
