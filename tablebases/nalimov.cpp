@@ -48,7 +48,7 @@ Score nalimov_probe(Position& pos, int, int) {
   const uint64_t index = nalimov_index(id, side)(first, second, ep == NO_SQUARE ? 127 : ep, swapped);
   const int v = nalimov_value(id, side, index);
   if (v == 32767) return SCORE_NONE;
-  ++pos.tb_hits;
+  count_tb_hit(pos);
   const int ply = pos.state->ply;
   if (v > 0) return 2 * v - 32833 - ply;
   if (v < 0) return 2 * v + 32832 + ply;

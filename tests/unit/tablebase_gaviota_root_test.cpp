@@ -98,3 +98,33 @@ TEST(TablebaseGaviotaRoot, DrawnAndLostRoots) {
   EXPECT_EQ(tb_probe_limit, 0);
   EXPECT_LT(tb_root_score, -MATE_RANGE);  // shown in place of the search's own scores
 }
+
+// Four workers probe inside one search, each counting its hits while the main worker sums them:
+// the distance tables alone, then the Syzygy tables alone (they would answer first in the search).
+TEST(ConcurrencyGaviotaSearch, WorkersProbeInsideTheSearch) {
+  ensure_search_setup();
+  testing::internal::CaptureStdout();
+  set_worker_count(worker_pool, 4);
+  testing::internal::GetCapturedStdout();
+  const auto search_endings = [] {
+    for (const char* fen : {"8/8/8/3k4/8/8/2r5/KQ6 w - - 0 1", "8/5k2/8/8/8/2p5/8/KR6 w - - 0 1"}) {
+      Position& root = main_position(fen);
+      testing::internal::CaptureStdout();
+      search_to_depth(root, 14);
+      testing::internal::GetCapturedStdout();
+      EXPECT_GT(total_tb_hits(worker_pool), 0u) << fen;
+      EXPECT_GT(worker_pool.workers[0]->root.lines[0].score, SURE_WIN) << fen;
+    }
+  };
+  {
+    GaviotaOn on;
+    search_endings();
+  }
+  {
+    TablesOn on;
+    search_endings();
+  }
+  testing::internal::CaptureStdout();
+  set_worker_count(worker_pool, 1);
+  testing::internal::GetCapturedStdout();
+}
