@@ -1,6 +1,5 @@
 #include "tablebases/gaviota_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tablebases/regular_file.h"
 #include "uci/output.h"
 
 namespace fs = std::filesystem;
@@ -37,16 +37,16 @@ bool parse_side(const std::string& name, size_t& at, int digits[5], int& men) {
 
 enum FileCheck { TABLE_USABLE, TABLE_NOT_REGULAR, TABLE_UNREADABLE, TABLE_DAMAGED };
 
-// Opens without blocking (a FIFO would otherwise wait for a writer), then looks at the header.
+// Only a regular file, opened without blocking, then a look at the header.
 FileCheck check_table_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return TABLE_UNREADABLE;
+  int fd;
+  const RegularFileResult opened = open_regular_file(path.c_str(), false, fd);
+  if (opened == REGULAR_FILE_REFUSED) return TABLE_NOT_REGULAR;
+  if (opened != REGULAR_FILE_OPENED) return TABLE_UNREADABLE;
   struct stat st;
   FileCheck result = TABLE_USABLE;
   if (::fstat(fd, &st) != 0) {
     result = TABLE_UNREADABLE;
-  } else if (!S_ISREG(st.st_mode)) {
-    result = TABLE_NOT_REGULAR;
   } else if (st.st_size < MIN_TABLE_BYTES) {
     result = TABLE_DAMAGED;
   } else {

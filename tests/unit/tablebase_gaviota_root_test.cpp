@@ -99,7 +99,7 @@ TEST(TablebaseGaviotaRoot, DrawnAndLostRoots) {
   EXPECT_LT(tb_root_score, -MATE_RANGE);  // shown in place of the search's own scores
 }
 
-// Four workers probe inside one search, each counting its hits while the main worker sums them:
+// Four workers probe inside one search (each ending can take into a table at once), each counting its hits while the main worker sums them:
 // the distance tables alone, then the Syzygy tables alone (they would answer first in the search).
 TEST(ConcurrencyGaviotaSearch, WorkersProbeInsideTheSearch) {
   ensure_search_setup();
@@ -107,7 +107,7 @@ TEST(ConcurrencyGaviotaSearch, WorkersProbeInsideTheSearch) {
   set_worker_count(worker_pool, 4);
   testing::internal::GetCapturedStdout();
   const auto search_endings = [] {
-    for (const char* fen : {"8/8/8/3k4/8/8/2r5/KQ6 w - - 0 1", "8/5k2/8/8/8/2p5/8/KR6 w - - 0 1"}) {
+    for (const char* fen : {"8/8/8/3k4/8/8/2r5/KQ6 w - - 0 1", "8/5k2/8/8/8/1p6/8/KR6 w - - 0 1"}) {
       Position& root = main_position(fen);
       testing::internal::CaptureStdout();
       search_to_depth(root, 14);
@@ -117,10 +117,12 @@ TEST(ConcurrencyGaviotaSearch, WorkersProbeInsideTheSearch) {
     }
   };
   {
+    SCOPED_TRACE("gaviota");
     GaviotaOn on;
     search_endings();
   }
   {
+    SCOPED_TRACE("syzygy");
     TablesOn on;
     search_endings();
   }
