@@ -99,8 +99,9 @@ TEST(TablebaseGaviotaRoot, DrawnAndLostRoots) {
   EXPECT_LT(tb_root_score, -MATE_RANGE);  // shown in place of the search's own scores
 }
 
-// Four workers probe inside one search (each ending can take into a table at once), each counting its hits while the main worker sums them:
+// Four workers probe inside one search, each counting its hits while the main worker sums them:
 // the distance tables alone, then the Syzygy tables alone (they would answer first in the search).
+// Each ending can capture into a table at once, so every search reaches one at full depth.
 TEST(ConcurrencyGaviotaSearch, WorkersProbeInsideTheSearch) {
   ensure_search_setup();
   testing::internal::CaptureStdout();
