@@ -307,14 +307,6 @@ uint64_t Position::rule50_key() const {
   return halfmove_keys[(h < 127 ? h : 127) >> 2];
 }
 
-uint64_t Position::key_after_move(Move m) const {
-  Square f = move_from(m), t = move_to(m);
-  PieceCode p = board[f];
-  uint64_t k = state->key ^ zobrist_side ^ zobrist_piece[p][f] ^ zobrist_piece[p][t];
-  if (board[t]) k ^= zobrist_piece[board[t]][t];
-  return k;
-}
-
 uint64_t excluded_move_key(const Position&, Move m) {
   return zobrist_piece[W_KING][move_from(m)] ^ zobrist_piece[B_KING][move_to(m)];
 }

@@ -58,9 +58,22 @@ inline int reduction_of(const MoveLoop& l, int k) {
   return ReductionTable[l.row][l.improving][std::min(l.d, 511)][std::min(k, 63)];
 }
 
+// A move's exchange test against 0, asked at most once per move: the good-capture stage passed the
+// move and the bad-capture stage failed it, so neither needs asking again.
+enum SeeKnown : int8_t { SEE_UNKNOWN = -1, SEE_FAILS = 0, SEE_HOLDS = 1 };
+
+inline bool see_holds(const Position& pos, Move m, SeeKnown& known) {
+  if (known == SEE_UNKNOWN) {
+    const int32_t stage = pos.state->sel_stage;
+    const bool holds = stage == STAGE_GOOD_CAPTURES || (stage != STAGE_BAD_CAPTURES && pos.see_at_least(m, 0));
+    known = holds ? SEE_HOLDS : SEE_FAILS;
+  }
+  return known == SEE_HOLDS;
+}
+
 // An early safe check extends by one ply.
-inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k, bool check) {
-  return k < l.limit && check && (l.st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0)) ? 8 : 0;
+inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k, bool check, SeeKnown& see) {
+  return k < l.limit && check && see_holds(pos, m, see) ? 8 : 0;
 }
 
 // Singular extension: the hash move gains a ply when every other move fails below s_beta. The
@@ -87,13 +100,14 @@ inline bool singular_extension(Position& pos, const MoveLoop& l, Move m, int k, 
 }
 
 // Pruning of a move once a move has scored above a lost position: move count, follow-up history and
-// evaluation gain, futility and SEE for quiet moves, SEE for the rest at low depth.
+// evaluation gain, futility and SEE for quiet moves, SEE for the rest at low depth. An exchange that
+// holds at 0 holds at -25 too.
 inline bool prunes_move(const Position& pos, const MoveLoop& l, Move m, int k, bool capture_like, bool check,
-                        Depth new_depth, Score alpha) {
+                        Depth new_depth, Score alpha, SeeKnown& see) {
   const PlyState* st = l.st;
   const Depth d = l.d;
   if (capture_like || check || is_advanced_pawn_move(pos, m))
-    return d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && !pos.see_at_least(m, -25);
+    return d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && see != SEE_HOLDS && !pos.see_at_least(m, -25);
   if (k >= l.limit) return true;
   const Square from = move_from(m), to = move_to(m);
   const PieceCode pc = pos.board[from];
@@ -103,7 +117,7 @@ inline bool prunes_move(const Position& pos, const MoveLoop& l, Move m, int k, b
     if (!kept || pos.data->gain_history[pc][from][to] < l.gain_min) return true;
   }
   const Depth d2 = std::max(new_depth - reduction_of(l, k), 0);
-  return futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !pos.see_at_least(m, 0));
+  return futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !see_holds(pos, m, see));
 }
 
 // Zero-window search of a made move: a late quiet move first at reduced depth, then at full depth

@@ -107,18 +107,22 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
   while (Move m = next_move(pos)) {
     const bool check = move_checks(pos, m);
     const bool promotion = move_kind(m) == PROMOTION;
+    bool see_passed = false;  // an exchange that wins at least 1 does not lose
     if (!check && stand_pat >= -14999 && !is_advanced_pawn_move(pos, m)) {
       const Score gain = base + (move_kind(m) == EN_PASSANT ? 0 : quiesce_piece_value[pos.board[move_to(m)]]);
       if (alpha >= gain) {
         best = std::max(best, gain);
         continue;
       }
-      if (alpha >= base && !pos.see_at_least(m, 1)) {
-        best = std::max(best, base);
-        continue;
+      if (alpha >= base) {
+        if (!pos.see_at_least(m, 1)) {
+          best = std::max(best, base);
+          continue;
+        }
+        see_passed = true;
       }
     }
-    if (!promotion && !pos.see_at_least(m, 0)) continue;
+    if (!promotion && !see_passed && !pos.see_at_least(m, 0)) continue;
 
     prefetch_after(pos, m);
     if (!pos.is_legal(m)) continue;

@@ -152,13 +152,14 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     const bool capture_like = is_capture_like(pos, m);
     const bool check = move_checks(pos, m);
 
-    int ext = check_extension(pos, loop, m, k, check);
+    SeeKnown see = SEE_UNKNOWN;
+    int ext = check_extension(pos, loop, m, k, check, see);
     if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = 8;
     if (!root && !singular_extension(pos, loop, m, k, ext)) return 0;
 
     const Depth new_depth = d - 8 + ext;
 
-    if (!root && best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha)) {
+    if (!root && best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha, see)) {
       n = k;
       continue;
     }

@@ -196,12 +196,13 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     const bool capture_like = is_capture_like(pos, m);
     const bool check = move_checks(pos, m);
 
-    int ext = check_extension(pos, loop, m, k, check);
+    SeeKnown see = SEE_UNKNOWN;
+    int ext = check_extension(pos, loop, m, k, check, see);
     if (!singular_extension(pos, loop, m, k, ext)) return 0;
 
     const Depth new_depth = d - 8 + ext;
 
-    if (best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha)) {
+    if (best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha, see)) {
       n = k;
       continue;
     }

@@ -5,10 +5,12 @@
 //   diff <(old/talvero-search-bench depth 12 2>&1 | grep ^pos | cut -d' ' -f1-6) <(new/talvero-search-bench depth 12 2>&1 | grep ^pos | cut -d' ' -f1-6)
 // Usage: talvero-search-bench [depth N | movetime MS] [hash MB] [threads N] [file PATH] [repeat N]
 // Defaults: depth 12, hash 128, threads 1, file benchpos.txt, repeat 1. Search output goes to
-// /dev/null unless "verbose" is given.
+// /dev/null unless "verbose" is given. Moves per processor second is the steadier figure on a
+// loaded machine (one thread).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,14 @@ uint64_t moves_made(const WorkerPool& pool) {
   uint64_t s = 0;
   for (int i = 0; i < pool.workers_used; ++i) s += read_counter(pool.workers[i]->position->nodes);
   return s;
+}
+
+// Processor time of the whole process: with the searching threads alone busy, it counts their work
+// and not the time the system gave to other programs.
+int64_t cpu_us() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 }  // namespace
@@ -75,7 +85,7 @@ int main(int argc, char** argv) {
 
   static Position pos;
   uint64_t all_moves = 0, all_reported = 0;
-  int64_t all_ms = 0;
+  int64_t all_ms = 0, all_cpu_us = 0;
   for (int r = 0; r < repeat; ++r) {
     for (size_t i = 0; i < fens.size(); ++i) {
       clear_search_state();
@@ -83,11 +93,12 @@ int main(int argc, char** argv) {
       SearchLimits limits{};
       if (movetime) limits.movetime = movetime;
       else limits.depth = depth;
-      const int64_t start = steady_ms();
+      const int64_t start = steady_ms(), cpu_start = cpu_us();
       limits.start_ms = start;
       start_search(worker_pool, pos, limits);
       wait_until_idle(worker_pool.workers[0]);
       const int64_t ms = steady_ms() - start;
+      all_cpu_us += cpu_us() - cpu_start;
       const uint64_t moves = moves_made(worker_pool), reported = total_nodes(worker_pool);
       std::fprintf(out, "pos %zu moves %llu nodes %llu ms %lld\n", i + 1, (unsigned long long)moves,
                    (unsigned long long)reported, (long long)ms);
@@ -96,11 +107,13 @@ int main(int argc, char** argv) {
       all_ms += ms;
     }
   }
-  const int64_t ms = all_ms ? all_ms : 1;
+  const int64_t ms = all_ms ? all_ms : 1, cpu = all_cpu_us ? all_cpu_us : 1;
   std::fprintf(out, "total moves %llu nodes %llu time %lld ms: %llu moves/s %llu nodes/s (threads %d hash %d)\n",
                (unsigned long long)all_moves, (unsigned long long)all_reported, (long long)all_ms,
                (unsigned long long)(all_moves * 1000 / uint64_t(ms)),
                (unsigned long long)(all_reported * 1000 / uint64_t(ms)), threads, hash_mb);
+  std::fprintf(out, "processor time %lld ms: %llu moves per processor second\n", (long long)(cpu / 1000),
+               (unsigned long long)(all_moves * 1000000 / uint64_t(cpu)));
   shutdown_worker_pool(worker_pool);
   return 0;
 }
