@@ -283,14 +283,6 @@ void Position::copy_into_worker(const Position& root, SearchWorker* w, const Ply
 
 Bitboard Position::queen_attacks(Square s) const { return bishop_attacks(s, occupied()) | rook_attacks(s, occupied()); }
 
-Bitboard Position::attackers_to_square(Square s, Bitboard occ) const {
-  return (step_attacks[B_PAWN][s] & pieces(W_PAWN)) | (step_attacks[W_PAWN][s] & pieces(B_PAWN)) |
-         (step_attacks[W_KNIGHT][s] & (pieces(W_KNIGHT) | pieces(B_KNIGHT))) |
-         (step_attacks[W_KING][s] & (pieces(W_KING) | pieces(B_KING))) |
-         (rook_attacks(s, occ) & (pieces(W_ROOK) | pieces(B_ROOK) | pieces(W_QUEEN) | pieces(B_QUEEN))) |
-         (bishop_attacks(s, occ) & (pieces(W_BISHOP) | pieces(B_BISHOP) | pieces(W_QUEEN) | pieces(B_QUEEN)));
-}
-
 void Position::bishop_colour_key() {
   const Bitboard dark = 0xAA55AA55AA55AA55ULL, light = 0x55AA55AA55AA55AAULL;
   uint64_t k = 0;

@@ -165,6 +165,15 @@ extern const int piece_points[16];
 extern const int piece_phase[16];
 extern const int piece_weight[16];
 
+// Inline: the exchange test and the legality test call it in every node.
+inline Bitboard Position::attackers_to_square(Square s, Bitboard occ) const {
+  return (step_attacks[B_PAWN][s] & pieces(W_PAWN)) | (step_attacks[W_PAWN][s] & pieces(B_PAWN)) |
+         (step_attacks[W_KNIGHT][s] & (pieces(W_KNIGHT) | pieces(B_KNIGHT))) |
+         (step_attacks[W_KING][s] & (pieces(W_KING) | pieces(B_KING))) |
+         (rook_attacks(s, occ) & (pieces(W_ROOK) | pieces(B_ROOK) | pieces(W_QUEEN) | pieces(B_QUEEN))) |
+         (bishop_attacks(s, occ) & (pieces(W_BISHOP) | pieces(B_BISHOP) | pieces(W_QUEEN) | pieces(B_QUEEN)));
+}
+
 // Inline: the searches call it for every move they search, only to prefetch.
 inline uint64_t Position::key_after_move(Move m) const {
   const Square f = move_from(m), t = move_to(m);
