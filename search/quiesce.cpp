@@ -121,8 +121,6 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
         continue;
       }
     }
-    // Before the exchange tests, which give the cluster time to arrive.
-    prefetch_after(pos, m);
     bool see_passed = false;  // an exchange that wins at least 1 does not lose
     if (futile && alpha >= base) {
       if (!pos.see_at_least(m, 1)) {
@@ -132,6 +130,9 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
       see_passed = true;
     }
     if (!promotion && !see_passed && !pos.see_at_least(m, 0)) continue;
+    // Only after the exchange tests: into a large table a prefetch costs a page walk, wasted on a
+    // capture they drop (measured slower when issued before them).
+    prefetch_after(pos, m);
 
     if (!pos.is_legal(m)) continue;
     const Score v = search_child<PV>(pos, m, check, alpha, beta, c);
@@ -168,9 +169,9 @@ Score quiesce_check_node(Position& pos, Score alpha, Score beta, Depth c) {
   Score best = -SCORE_NONE;
   Move best_move = 0;
   while (Move m = next_move(pos)) {
-    prefetch_after(pos, m);
     const bool check = move_checks(pos, m);
     if (best > -MATE_RANGE && !is_capture_like(pos, m) && !pos.see_at_least(m, 0)) continue;
+    prefetch_after(pos, m);
     if (!pos.is_legal(m)) continue;
     const Score v = search_child<PV>(pos, m, check, alpha, beta, c);
     if (raise_best<PV>(st, m, v, child_pv, beta, alpha, best, best_move)) {
