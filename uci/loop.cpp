@@ -31,6 +31,11 @@ constexpr int KEPT_GAME_RECORDS = 128;
 
 SearchWorker* main_worker() { return worker_pool.workers[0]; }
 
+// Set once "stop" has been read (or "ponderhit" acting as it): a GUI writes its next "position"
+// and "go" right behind it, and those wait for the stopped search's "bestmove" instead of being
+// refused.
+bool stop_read = false;
+
 // A long move list would run past the stack: move the records that the repetition test can still
 // reach down to its start and drop the older ones.
 void keep_stack_room(Position& pos) {
@@ -188,6 +193,25 @@ void rebase(T*& p, uintptr_t old_base, uint64_t length, const void* new_base) {
     p = nullptr;
 }
 
+// The commands carried out whether or not a search runs, besides "quit" and "stop"; false for any
+// other command.
+bool run_always_accepted(const std::string& cmd) {
+  if (cmd == "ponderhit") {
+    if (handle_ponderhit()) stop_read = true;
+  } else if (cmd == "uci") {
+    uci_command();
+  } else if (cmd == "ucinewgame") {
+    release_search();
+    wait_until_idle(main_worker());
+    clear_search_state();
+  } else if (cmd == "isready") {
+    uci_print_line("readyok");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 KeptPosition keep_current_position() {
@@ -239,21 +263,18 @@ bool handle_uci_line(const std::string& raw_line) {
 
   if (cmd == "quit" || cmd == "stop") {
     release_search();
+    stop_read = true;
     return cmd != "quit";
   }
-  if (cmd == "ponderhit") {
-    handle_ponderhit();
-  } else if (cmd == "uci") {
-    uci_command();
-  } else if (cmd == "ucinewgame") {
-    release_search();
+  if (run_always_accepted(cmd)) return true;
+  if (stop_read) {
     wait_until_idle(main_worker());
-    clear_search_state();
-  } else if (cmd == "isready") {
-    uci_print_line("readyok");
+    stop_read = false;
   } else if (search_running.load()) {
     uci_print_line("info string Search running, command ignored");
-  } else if (cmd == "go") {
+    return true;
+  }
+  if (cmd == "go") {
     go_command(words);
   } else if (cmd == "position") {
     position_command(words);
