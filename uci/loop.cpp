@@ -15,6 +15,7 @@
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"
+#include "uci/startup.h"
 #include "uci/text.h"
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -261,6 +262,8 @@ bool handle_uci_line(const std::string& raw_line) {
   std::string cmd;
   words >> cmd;
 
+  // "uci" is answered while start-up finishes; every other command finds it done.
+  if (cmd != "uci") finish_start_up();
   if (cmd == "quit" || cmd == "stop") {
     release_search();
     stop_read = true;

@@ -6,7 +6,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import BITS, EDITION, expected_product_line, replies, run, startup_length  # noqa: E402
+from uci_engine import BITS, EDITION, Engine, expected_product_line, replies, run, startup_length  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HASH_LINE = re.compile(r"^info string (\d+) MB (Large Page )?Hash$")
@@ -40,6 +40,21 @@ class StartUp(unittest.TestCase):
         lines, _, rc = run([], args=["foo", "bar"])
         self.assertEqual(rc, 0)
         self.assertEqual(lines[startup_length(lines):], ['info string Unknown UCI command "foo bar"'])
+
+    def test_table_is_resident_when_ready_answers(self):
+        # No search pays for faulting the table in: it is mapped by the time "readyok" comes, at
+        # start-up and after a new size (sizes in MB; the resident set also holds everything else).
+        engine = Engine("startup")
+        try:
+            for size in (None, 256):
+                if size:
+                    engine.send("setoption name Hash value %d" % size)
+                engine.sync()
+                with open("/proc/%d/status" % engine.proc.pid) as status:
+                    rss_kb = int(next(l for l in status if l.startswith("VmRSS:")).split()[1])
+                self.assertGreaterEqual(rss_kb, (size or 128) * 1024, size)
+        finally:
+            engine.quit()
 
 
 class Dialogue(unittest.TestCase):
