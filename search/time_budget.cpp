@@ -14,12 +14,13 @@ namespace {
 // Kept back from every move on top of "Move Overhead" for the transfer of the move: GUIs and match
 // runners leave that option at 0, and a move that arrives a millisecond late loses the game.
 constexpr int64_t MOVE_TRANSFER_RESERVE_MS = 20;
-// Where the clock is low against the increment, a move aims at no more than a quarter of the clock
-// and increment, so that the clock settles at about three increments, and never runs past half.
-constexpr int64_t TARGET_SHARE = 4;
+// Where the clock is low against the increment, a move aims at no more than an eighth of the clock
+// and increment, so that the clock settles at several increments, and never runs past half.
+constexpr int64_t TARGET_SHARE = 8;
 constexpr int64_t HARD_SHARE = 2;
-// With fewer moves to go the formulas already share the clock out over them.
-constexpr int SHARED_FROM_MOVES = 5;
+// With fewer moves to go the formulas share the clock out over them themselves (their optimum stays
+// below an eighth of the clock from here on, "Ponder" included).
+constexpr int SHARED_FROM_MOVES = 14;
 constexpr int DEFAULT_MOVES_TO_GO = 60;
 // Past this ply the importance curve is a pure exponential, so the ratios of the several-worker
 // formula no longer change; far beyond it the importances would underflow to 0 and give 0 / 0.

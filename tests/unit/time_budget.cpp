@@ -23,7 +23,7 @@ const ClockCase CLOCK_CASES[] = {
     {"one 60s 40 to go", 60000, 0, 40, 20, false, 0, false, 1925, 11550},
     {"one 60s + 1s", 60000, 1000, 0, 20, false, 0, false, 2744, 16464},
     {"one 1s", 1000, 0, 0, 0, false, 0, false, 20, 96},
-    {"one 100ms", 100, 0, 0, 0, false, 0, false, 20, 20},
+    {"one 100ms", 100, 0, 0, 0, false, 0, false, 10, 20},
     {"one two hours", 7200000, 0, 0, 40, false, 0, false, 201555, 1209330},
     {"one no clock", 0, 0, 0, 10, false, 0, false, 0, 0},
     {"several 60s ply 0", 60000, 0, 0, 0, true, 0, false, 1278, 7910},
@@ -31,19 +31,19 @@ const ClockCase CLOCK_CASES[] = {
     {"several 60s + 1s", 60000, 1000, 0, 20, true, 0, false, 2766, 16681},
     // The 20 ms floor of several workers never outruns the clock.
     {"several 5ms", 5, 0, 0, 30, true, 0, false, 0, 0},
-    {"several 45ms", 45, 0, 0, 30, true, 0, false, 6, 12},
+    {"several 45ms", 45, 0, 0, 30, true, 0, false, 3, 12},
     {"several no clock", 0, 0, 0, 30, true, 0, false, 0, 0},
     // The overhead and the transfer reserve are kept back from this move as well.
     {"one 100ms overhead 90", 100, 0, 0, 0, false, 90, false, 0, 0},
-    {"one 150ms overhead 90", 150, 0, 0, 0, false, 90, false, 10, 20},
+    {"one 150ms overhead 90", 150, 0, 0, 0, false, 90, false, 5, 20},
     {"one 50ms overhead 100", 50, 1000, 0, 0, false, 100, false, 0, 0},
     {"several 60ms overhead 50", 60, 0, 0, 0, true, 50, false, 0, 0},
     {"one 500ms inc 2s overhead 300", 500, 2000, 0, 0, false, 300, false, 180, 180},
-    // A low clock against the increment: about one increment per move, at most half the clock.
-    {"one 300ms + 100ms ply 80", 300, 100, 0, 80, false, 0, false, 95, 190},
-    {"one 300ms + 100ms ponder", 300, 100, 0, 80, false, 0, true, 95, 190},
-    {"several 300ms + 100ms ply 80", 300, 100, 0, 80, true, 0, false, 95, 190},
-    {"one 2s + 100ms ply 80", 2000, 100, 0, 80, false, 0, false, 290, 1040},
+    // A low clock against the increment: less than one increment per move, at most half the clock.
+    {"one 300ms + 100ms ply 80", 300, 100, 0, 80, false, 0, false, 47, 190},
+    {"one 300ms + 100ms ponder", 300, 100, 0, 80, false, 0, true, 47, 190},
+    {"several 300ms + 100ms ply 80", 300, 100, 0, 80, true, 0, false, 47, 190},
+    {"one 2s + 100ms ply 80", 2000, 100, 0, 80, false, 0, false, 260, 1040},
     // With few moves to go the clock is shared out over them by the formula alone.
     {"one 300ms last move", 300, 0, 1, 80, false, 0, false, 270, 270},
     {"one 100ms last move", 100, 0, 1, 80, false, 0, false, 80, 80},
@@ -88,7 +88,7 @@ TEST(TimeBudget, ShortClocksKeepTheTransferReserve) {
               }
 }
 
-// A game at 10 s + 0.1 s played move by move: spending the optimum, the clock settles at a few
+// A game at 10 s + 0.1 s played move by move: spending the optimum, the clock settles at several
 // increments instead of running down; spending the maximum every time, it still keeps one increment.
 TEST(TimeBudget, IncrementGameKeepsItsClock) {
   for (int several = 0; several < 2; ++several) {
@@ -102,8 +102,8 @@ TEST(TimeBudget, IncrementGameKeepsItsClock) {
       by_hard += 100 - b.hard_limit_ms;
       ASSERT_GE(by_hard, 100) << "ply " << ply;
     }
-    EXPECT_GE(by_target, 250) << several;
-    EXPECT_LE(by_target, 400) << several;
+    EXPECT_GE(by_target, 500) << several;
+    EXPECT_LE(by_target, 1000) << several;
   }
 }
 
