@@ -93,12 +93,10 @@ void worker_idle_loop(SearchWorker* worker) {
     const uint64_t zero_bytes = worker->zero_bytes;
     worker->zero_bytes = 0;
     guard.unlock();
-    if (leaving) {
-    } else if (zero_bytes) {
+    if (!leaving && zero_bytes)
       std::memset(zero_from, 0, zero_bytes);
-    } else {
+    else if (!leaving)
       worker->run_search();
-    }
     guard.lock();
   }
   guard.unlock();
