@@ -18,7 +18,8 @@ std::string product_line() {
 }
 
 std::string engine_banner(bool id_form) {
-  std::string text = product_line() + "\n";
+  std::string text = product_line();
+  text += "\n";
   text += id_form ? "id author " : "Copyright (C) 2016 ";
   text += AUTHOR_LINE;
   text += "\n";
