@@ -1,0 +1,110 @@
+// Tuning tool: quiet positions from played games, and Texel's fit of the carried tables.
+//   talvero-tune extract [--skip N] OUT GAMES.pgn...
+//   talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] POSITIONS
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "eval/endgames.h"
+#include "search/workers.h"
+#include "tests/tools/detached_worker.h"
+#include "tools/tune/game_record.h"
+#include "tools/tune/position_file.h"
+#include "tools/tune/quiet_positions.h"
+#include "tools/tune/table_files.h"
+#include "tools/tune/texel_fit.h"
+#include "uci/startup.h"
+
+namespace {
+
+// Openings come a few plies out of the book already; the first plies after them still carry its noise.
+constexpr int DEFAULT_SKIP_PLIES = 8;
+
+int usage() {
+  std::fputs(
+      "usage: talvero-tune extract [--skip N] OUT GAMES.pgn...\n"
+      "       talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] POSITIONS\n",
+      stderr);
+  return 2;
+}
+
+int extract(int argc, char** argv, Position& pos, SearchWorker* owner) {
+  int skip = DEFAULT_SKIP_PLIES;
+  int i = 0;
+  if (i + 1 < argc && !std::strcmp(argv[i], "--skip")) skip = std::atoi(argv[i + 1]), i += 2;
+  if (argc - i < 2) return usage();
+  const std::string out = argv[i++];
+  std::vector<LabelledPosition> positions;
+  long games = 0;
+  for (; i < argc; ++i) {
+    std::ifstream in(argv[i]);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", argv[i]);
+      return 1;
+    }
+    GameRecord game;
+    while (read_next_game(in, game)) {
+      collect_quiet_positions(game, pos, owner, skip, positions);
+      ++games;
+    }
+  }
+  if (!write_position_file(out, positions)) {
+    std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%ld games, %zu quiet positions\n", games, positions.size());
+  return 0;
+}
+
+int fit(int argc, char** argv, Position& pos, SearchWorker* owner) {
+  FitOptions options;
+  std::string data_dir = "eval/data";
+  int i = 0;
+  for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--rounds") options.rounds = std::atoi(argv[i + 1]);
+    else if (flag == "--epochs") options.epochs = std::atoi(argv[i + 1]);
+    else if (flag == "--rate") options.rate = std::atof(argv[i + 1]);
+    else if (flag == "--ridge") options.ridge = std::atof(argv[i + 1]);
+    else if (flag == "--data-dir") data_dir = argv[i + 1];
+    else return usage();
+  }
+  if (argc - i != 1) return usage();
+  const std::vector<LabelledPosition> positions = read_position_file(argv[i]);
+  if (positions.empty()) {
+    std::fprintf(stderr, "no positions in %s\n", argv[i]);
+    return 1;
+  }
+  FitSet set = build_fit_set(positions, pos, owner);
+  const double k = find_scale(set);
+  const double before = mean_error(set, k);
+  std::printf("%zu positions, K %.6f per Score unit, error %.6f before\n", positions.size(), k, before);
+  TableValues values = installed_tables();
+  fit_tables(set, values, k, options, pos, owner, true);
+  std::printf("error %.6f after (K %.6f)\n", mean_error(set, k), k);
+  const std::string pst = data_dir + "/piece_square.inc", danger = data_dir + "/king_danger.inc";
+  if (!write_piece_square_file(pst, values) || !write_king_danger_file(danger, values)) {
+    std::fprintf(stderr, "cannot write the tables into %s\n", data_dir.c_str());
+    return 1;
+  }
+  std::printf("wrote %s and %s\n", pst.c_str(), danger.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  init_engine_tables();
+  register_endgames(worker_pool.endgames);
+  DetachedWorker owner;
+  if (!owner.ready()) return 1;
+  Position pos;
+  const std::string command = argv[1];
+  if (command == "extract") return extract(argc - 2, argv + 2, pos, &owner.worker);
+  if (command == "fit") return fit(argc - 2, argv + 2, pos, &owner.worker);
+  return usage();
+}
