@@ -1,6 +1,7 @@
 // Tuning tool: quiet positions from played games, and Texel's fit of the carried tables.
 //   talvero-tune extract [--skip N] OUT GAMES.pgn...
-//   talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] POSITIONS
+//   talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] [--holdout FILE] POSITIONS
+// The held-out positions are not fitted; their error before and after shows whether the fit generalises.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,8 @@ constexpr int DEFAULT_SKIP_PLIES = 8;
 int usage() {
   std::fputs(
       "usage: talvero-tune extract [--skip N] OUT GAMES.pgn...\n"
-      "       talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] POSITIONS\n",
+      "       talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] [--holdout FILE]\n"
+      "                        POSITIONS\n",
       stderr);
   return 2;
 }
@@ -61,7 +63,7 @@ int extract(int argc, char** argv, Position& pos, SearchWorker* owner) {
 
 int fit(int argc, char** argv, Position& pos, SearchWorker* owner) {
   FitOptions options;
-  std::string data_dir = "eval/data";
+  std::string data_dir = "eval/data", holdout_file;
   int i = 0;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     const std::string flag = argv[i];
@@ -70,6 +72,7 @@ int fit(int argc, char** argv, Position& pos, SearchWorker* owner) {
     else if (flag == "--rate") options.rate = std::atof(argv[i + 1]);
     else if (flag == "--ridge") options.ridge = std::atof(argv[i + 1]);
     else if (flag == "--data-dir") data_dir = argv[i + 1];
+    else if (flag == "--holdout") holdout_file = argv[i + 1];
     else return usage();
   }
   if (argc - i != 1) return usage();
@@ -82,9 +85,16 @@ int fit(int argc, char** argv, Position& pos, SearchWorker* owner) {
   const double k = find_scale(set);
   const double before = mean_error(set, k);
   std::printf("%zu positions, K %.6f per Score unit, error %.6f before\n", positions.size(), k, before);
+  FitSet holdout = build_fit_set(holdout_file.empty() ? std::vector<LabelledPosition>() : read_position_file(holdout_file), pos, owner);
+  if (!holdout.fens.empty())
+    std::printf("%zu held-out positions, error %.6f before\n", holdout.fens.size(), mean_error(holdout, k));
   TableValues values = installed_tables();
   fit_tables(set, values, k, options, pos, owner, true);
   std::printf("error %.6f after (K %.6f)\n", mean_error(set, k), k);
+  if (!holdout.fens.empty()) {
+    linearise(holdout, pos, owner);
+    std::printf("held-out error %.6f after\n", mean_error(holdout, k));
+  }
   const std::string pst = data_dir + "/piece_square.inc", danger = data_dir + "/king_danger.inc";
   if (!write_piece_square_file(pst, values) || !write_king_danger_file(danger, values)) {
     std::fprintf(stderr, "cannot write the tables into %s\n", data_dir.c_str());
