@@ -102,7 +102,7 @@ TEST(TuneFit, ShortRunLowersTheFixtureErrorAndKeepsTheTablesSound) {
   EvalBoard b;
   const std::vector<LabelledPosition> positions = read_position_file("tests/data/tune/positions.txt");
   ASSERT_EQ(positions.size(), 400u);
-  FitSet set = build_fit_set(positions, b.pos, &b.worker);
+  FitSet set = build_fit_set(positions, false, b.pos, &b.worker);
   const double k = find_scale(set);
   ASSERT_GT(k, 0);
   const double before = mean_error(set, k);

@@ -1,6 +1,7 @@
 // Tuning tool: quiet positions from played games, and Texel's fit of the carried tables.
 //   talvero-tune extract [--skip N] OUT GAMES.pgn...
-//   talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] [--holdout FILE] POSITIONS
+//   talvero-tune fit [--by-square] [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR]
+//                    [--holdout FILE] POSITIONS
 // The held-out positions are not fitted; their error before and after shows whether the fit generalises.
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,8 @@ constexpr int DEFAULT_SKIP_PLIES = 8;
 int usage() {
   std::fputs(
       "usage: talvero-tune extract [--skip N] OUT GAMES.pgn...\n"
-      "       talvero-tune fit [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR] [--holdout FILE]\n"
-      "                        POSITIONS\n",
+      "       talvero-tune fit [--by-square] [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR]\n"
+      "                        [--holdout FILE] POSITIONS\n",
       stderr);
   return 2;
 }
@@ -64,9 +65,15 @@ int extract(int argc, char** argv, Position& pos, SearchWorker* owner) {
 int fit(int argc, char** argv, Position& pos, SearchWorker* owner) {
   FitOptions options;
   std::string data_dir = "eval/data", holdout_file;
+  bool by_square = false;
   int i = 0;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     const std::string flag = argv[i];
+    if (flag == "--by-square") {
+      by_square = true;
+      --i;
+      continue;
+    }
     if (flag == "--rounds") options.rounds = std::atoi(argv[i + 1]);
     else if (flag == "--epochs") options.epochs = std::atoi(argv[i + 1]);
     else if (flag == "--rate") options.rate = std::atof(argv[i + 1]);
@@ -81,11 +88,11 @@ int fit(int argc, char** argv, Position& pos, SearchWorker* owner) {
     std::fprintf(stderr, "no positions in %s\n", argv[i]);
     return 1;
   }
-  FitSet set = build_fit_set(positions, pos, owner);
+  FitSet set = build_fit_set(positions, by_square, pos, owner);
   const double k = find_scale(set);
   const double before = mean_error(set, k);
   std::printf("%zu positions, K %.6f per Score unit, error %.6f before\n", positions.size(), k, before);
-  FitSet holdout = build_fit_set(holdout_file.empty() ? std::vector<LabelledPosition>() : read_position_file(holdout_file), pos, owner);
+  FitSet holdout = build_fit_set(holdout_file.empty() ? std::vector<LabelledPosition>() : read_position_file(holdout_file), by_square, pos, owner);
   if (!holdout.fens.empty())
     std::printf("%zu held-out positions, error %.6f before\n", holdout.fens.size(), mean_error(holdout, k));
   TableValues values = installed_tables();

@@ -16,19 +16,21 @@ namespace {
 constexpr int SLOPE_PROBE = 1600;
 constexpr int VALUE_LIMIT = 32767;
 
-int param_half(int p) {
-  return p < PIECE_SQUARE_PARAMS ? (p / 64) % 2 : (p - PIECE_SQUARE_PARAMS) / DANGER_KNOTS;
+int table_block(int kind, int half) { return (kind - 1) * 2 + half; }
+int square_param(int kind, int half, int sq) { return table_block(kind, half) * 64 + sq; }
+int rank_param(int kind, int half, int sq) { return table_block(kind, half) * LINE_PARAMS + sq / 8; }
+int file_param(int kind, int half, int sq) {
+  const int file = sq % 8;
+  return table_block(kind, half) * LINE_PARAMS + 8 + (file < 4 ? file : 7 - file);
 }
-
-int piece_square_param(int kind, int half, int sq) { return ((kind - 1) * 2 + half) * 64 + sq; }
 
 void add_danger_features(int index, float sign, std::vector<FitFeature>& out) {
   const int knot = index / DANGER_STEP;
   const float t = float(index % DANGER_STEP) / DANGER_STEP;
   for (int half = 0; half < 2; ++half) {
     const int base = PIECE_SQUARE_PARAMS + half * DANGER_KNOTS;
-    out.push_back({uint16_t(base + knot), sign * (1 - t)});
-    if (t > 0) out.push_back({uint16_t(base + knot + 1), sign * t});
+    out.push_back({uint16_t(base + knot), uint16_t(half), sign * (1 - t)});
+    if (t > 0) out.push_back({uint16_t(base + knot + 1), uint16_t(half), sign * t});
   }
 }
 
@@ -63,12 +65,14 @@ double sigmoid(double x) { return 1 / (1 + std::exp(-x)); }
 int clamp_value(long v) { return int(std::clamp(v, long(-VALUE_LIMIT), long(VALUE_LIMIT))); }
 
 // Adds the rounded changes to the tables; the curve keeps its first entry and never decreases.
-void apply_changes(const std::vector<double>& delta, TableValues& values) {
+void apply_changes(const std::vector<double>& delta, bool by_square, TableValues& values) {
   for (int kind = KING; kind <= QUEEN; ++kind)
     for (int half = 0; half < 2; ++half)
       for (int sq = 0; sq < 64; ++sq) {
+        const double d = by_square ? delta[square_param(kind, half, sq)]
+                                   : delta[rank_param(kind, half, sq)] + delta[file_param(kind, half, sq)];
         int& v = values.piece_square[kind - 1][half][sq];
-        v = clamp_value(v + std::lround(delta[piece_square_param(kind, half, sq)]));
+        v = clamp_value(v + std::lround(d));
       }
   for (int half = 0; half < 2; ++half) {
     const double* knots = &delta[PIECE_SQUARE_PARAMS + half * DANGER_KNOTS];
@@ -85,8 +89,10 @@ void apply_changes(const std::vector<double>& delta, TableValues& values) {
 
 }  // namespace
 
-FitSet build_fit_set(const std::vector<LabelledPosition>& positions, Position& pos, SearchWorker* owner) {
+FitSet build_fit_set(const std::vector<LabelledPosition>& positions, bool by_square, Position& pos,
+                     SearchWorker* owner) {
   FitSet set;
+  set.by_square = by_square;
   set.first_feature.push_back(0);
   for (const LabelledPosition& lp : positions) {
     pos.set_from_fen(lp.fen, false, owner);
@@ -97,9 +103,16 @@ FitSet build_fit_set(const std::vector<LabelledPosition>& positions, Position& p
       if (!pc) continue;
       const Colour c = piece_colour(pc);
       const int kind = piece_kind(pc);
-      for (int half = 0; half < 2; ++half)
-        set.features.push_back({uint16_t(piece_square_param(kind, half, c == WHITE ? sq : sq ^ 56)),
-                                c == WHITE ? 1.0f : -1.0f});
+      const int own = c == WHITE ? sq : sq ^ 56;
+      const float sign = c == WHITE ? 1.0f : -1.0f;
+      for (uint16_t half = 0; half < 2; ++half) {
+        if (by_square) {
+          set.features.push_back({uint16_t(square_param(kind, half, own)), half, sign});
+        } else {
+          set.features.push_back({uint16_t(rank_param(kind, half, own)), half, sign});
+          set.features.push_back({uint16_t(file_param(kind, half, own)), half, sign});
+        }
+      }
     }
     int white = 0, black = 0;
     danger_indexes(pos, white, black);
@@ -172,13 +185,13 @@ void fit_tables(FitSet& set, TableValues& values, double k, const FitOptions& op
         const double s_mg = set.slope[0][i], s_eg = set.slope[1][i];
         double pred = set.eval_white[i];
         for (const FitFeature* p = f; p != end; ++p)
-          pred += p->weight * delta[p->param] * (param_half(p->param) ? s_eg : s_mg);
+          pred += p->weight * delta[p->param] * (p->half ? s_eg : s_mg);
         const double s = sigmoid(k * pred);
         const double e = s - set.results[i];
         loss += e * e;
         const double g = 2 * e * s * (1 - s) * k / n;
         for (const FitFeature* p = f; p != end; ++p)
-          grad[p->param] += g * p->weight * (param_half(p->param) ? s_eg : s_mg);
+          grad[p->param] += g * p->weight * (p->half ? s_eg : s_mg);
       }
       for (int p = 0; p < FIT_PARAMS; ++p) {
         // The curve's first knot is fixed: a shift of the whole curve cancels between the kings.
@@ -192,7 +205,7 @@ void fit_tables(FitSet& set, TableValues& values, double k, const FitOptions& op
       if (verbose && (epoch % 50 == 0 || epoch == options.epochs))
         std::fprintf(stderr, "round %d epoch %d: linearised error %.6f\n", round + 1, epoch, loss / n);
     }
-    apply_changes(delta, values);
+    apply_changes(delta, set.by_square, values);
     install_tables(values);
     linearise(set, pos, owner);
     if (verbose) std::fprintf(stderr, "round %d: error %.6f with the real evaluation\n", round + 1, mean_error(set, k));

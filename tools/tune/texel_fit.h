@@ -9,21 +9,26 @@
 #include "tools/tune/quiet_positions.h"
 #include "tools/tune/table_files.h"
 
-// Free parameters: every white piece-square value (kind, half, square), then the king-danger curve
-// as knots every DANGER_STEP indexes per half, read between knots by linear interpolation.
+// Free parameters: changes to white's piece-square values, then changes to the king-danger curve as
+// knots every DANGER_STEP indexes per half, read between knots by linear interpolation. The
+// piece-square changes are either one per square or, with far fewer parameters for the few thousand
+// games a run affords, one per rank plus one per file pair (a and h, b and g, ...) of each kind and half.
 constexpr int PIECE_SQUARE_PARAMS = 6 * 2 * 64;
-constexpr int DANGER_STEP = 20;
+constexpr int LINE_PARAMS = 8 + 4;
+constexpr int DANGER_STEP = 100;
 constexpr int DANGER_KNOTS = KING_DANGER_MAX / DANGER_STEP + 1;
 constexpr int FIT_PARAMS = PIECE_SQUARE_PARAMS + 2 * DANGER_KNOTS;
 
 struct FitFeature {
   uint16_t param;
+  uint16_t half;  // 0 midgame, 1 endgame
   float weight;  // how many times the parameter counts for white (black's pieces count negative)
 };
 
 // The positions with the parameters each one reads, and the evaluation linearised around the
 // installed tables: white's score moves by slope[half] per eighth added to that half of the sum.
 struct FitSet {
+  bool by_square = false;
   std::vector<std::string> fens;
   std::vector<float> results;
   std::vector<uint32_t> first_feature;  // one more entry than positions
@@ -40,7 +45,8 @@ struct FitOptions {
 };
 
 // Reads the parameters of every position and linearises it around the installed tables.
-FitSet build_fit_set(const std::vector<LabelledPosition>& positions, Position& pos, SearchWorker* owner);
+FitSet build_fit_set(const std::vector<LabelledPosition>& positions, bool by_square, Position& pos,
+                     SearchWorker* owner);
 // Re-evaluates every position with the installed tables (the real evaluation) and refreshes the slopes.
 void linearise(FitSet& set, Position& pos, SearchWorker* owner);
 
