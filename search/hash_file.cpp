@@ -1,6 +1,5 @@
 #include "search/hash_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "search/hash_table.h"
+#include "tablebases/regular_file.h"
 #include "uci/output.h"
 
 // The file holds the table's memory as it is, and its integers are little-endian.
@@ -21,21 +21,6 @@ namespace {
 constexpr uint64_t CHUNK_CLUSTERS = 33554432;  // 1 GiB per transfer
 constexpr uint64_t MIN_FILE_CLUSTERS = 32768;  // the 1 MB table
 constexpr uint64_t HEADER_BYTES = sizeof(HASH_FILE_MAGIC) + sizeof(HashFileHeader);
-
-// The path comes from an option, so it may name anything: only a regular file is used, and a FIFO
-// or device is neither waited on nor truncated.
-int open_regular_file(const std::string& path, bool for_writing) {
-  const int flags = O_CLOEXEC | O_NONBLOCK | (for_writing ? O_WRONLY | O_CREAT : O_RDONLY);
-  const int fd = open(path.c_str(), flags, 0644);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (for_writing && ftruncate(fd, 0) != 0) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 bool write_all(int fd, const void* data, uint64_t bytes) {
   const char* p = static_cast<const char*>(data);
@@ -73,31 +58,32 @@ bool save_to(int fd) {
   return true;
 }
 
-bool load_from(int fd) {
+// Loads the file into the table; the cause of a failure, or nullptr when it loaded.
+const char* load_from(int fd) {
   char magic[sizeof(HASH_FILE_MAGIC)];
-  if (read_full(fd, magic, sizeof(magic)) != sizeof(magic) || std::memcmp(magic, HASH_FILE_MAGIC, sizeof(magic)))
-    return false;
+  if (read_full(fd, magic, sizeof(magic)) != sizeof(magic)) return "too short";
+  if (std::memcmp(magic, HASH_FILE_MAGIC, sizeof(magic))) return "wrong header";
   HashFileHeader header;
-  if (read_full(fd, &header, sizeof(header)) != sizeof(header)) return false;
+  if (read_full(fd, &header, sizeof(header)) != sizeof(header)) return "too short";
 
   // A damaged or truncated file is refused before the table is touched: its count must be a
   // table of at least 1 MB, and the file must hold that many clusters.
   const uint64_t count = header.cluster_count;
-  if (count < MIN_FILE_CLUSTERS || count > (UINT64_MAX - HEADER_BYTES) / sizeof(HashCluster)) return false;
+  if (count < MIN_FILE_CLUSTERS || count > (UINT64_MAX - HEADER_BYTES) / sizeof(HashCluster)) return "wrong header";
   struct stat st;
-  if (fstat(fd, &st) != 0 || uint64_t(st.st_size) < HEADER_BYTES + count * sizeof(HashCluster)) return false;
+  if (fstat(fd, &st) != 0 || uint64_t(st.st_size) < HEADER_BYTES + count * sizeof(HashCluster)) return "too short";
 
   if (count != hash_table.cluster_count) {
     resize_hash(count * sizeof(HashCluster) >> 20);
-    if (hash_table.cluster_count != count) return false;
+    if (hash_table.cluster_count != count) return "size does not match";
   }
   // Only the generation bits: stray bits would land in the bound bits of every later store.
   tt::store(hash_table.age, uint8_t(header.generation & GENERATION_MASK));
   for (uint64_t done = 0; done < count; done += CHUNK_CLUSTERS) {
     const uint64_t bytes = std::min(CHUNK_CLUSTERS, count - done) * sizeof(HashCluster);
-    if (read_full(fd, hash_table.clusters + done, bytes) != bytes) return false;
+    if (read_full(fd, hash_table.clusters + done, bytes) != bytes) return "too short";
   }
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -121,8 +107,12 @@ std::string hash_file_path(const std::string& text) {
 
 bool save_hash_file(const std::string& text) {
   const std::string path = hash_file_path(text);
-  const int fd = open_regular_file(path, true);
-  if (fd < 0) return false;
+  int fd;
+  if (open_regular_file(path.c_str(), true, fd) != REGULAR_FILE_OPENED) return false;
+  if (ftruncate(fd, 0) != 0) {
+    close(fd);
+    return false;
+  }
   uci_print_line("info string Saving Hash to File " + path + "...");
   bool ok = save_to(fd);
   if (close(fd) != 0) ok = false;
@@ -131,10 +121,14 @@ bool save_hash_file(const std::string& text) {
 
 bool load_hash_file(const std::string& text) {
   const std::string path = hash_file_path(text);
-  const int fd = open_regular_file(path, false);
-  if (fd < 0) return false;
-  uci_print_line("info string Loading Hash from File " + path + "...");
-  const bool ok = load_from(fd);
-  close(fd);
-  return ok;
+  int fd;
+  const RegularFileResult opened = open_regular_file(path.c_str(), false, fd);
+  const char* cause = opened == REGULAR_FILE_REFUSED ? "not a regular file" : "cannot open";
+  if (opened == REGULAR_FILE_OPENED) {
+    uci_print_line("info string Loading Hash from File " + path + "...");
+    cause = load_from(fd);
+    close(fd);
+  }
+  if (cause) uci_print_line("info string Hash file " + path + ": " + cause);
+  return !cause;
 }

@@ -19,6 +19,7 @@ std::string documents_folder_path();
 // The file for the "Hash File" text: the home folder's hash.dat when the text is empty or "<empty>".
 std::string hash_file_path(const std::string& text);
 
-// Both print their progress line once the file is open; the caller prints the outcome.
+// Both print their progress line once the file is open; the caller prints the outcome. A failed
+// load first names its cause in one line of its own.
 bool save_hash_file(const std::string& text);
 bool load_hash_file(const std::string& text);

@@ -41,7 +41,7 @@ void resize_hash(uint64_t mb) {
   bool large = false;
   void* memory = alloc_pages(n * sizeof(HashCluster), &large, false, -1);
   if (!memory) {
-    std::cerr << "ERROR: Unable to allocate the requested hash size " << mb << " MB" << std::endl;
+    print_whole(std::cerr, "ERROR: Unable to allocate the requested hash size " + std::to_string(mb) + " MB\n");
     memory = alloc_pages(uint64_t(1) << 20, &large, true, -1);
     n = 32768;
   }

@@ -1,25 +1,29 @@
 #include "tablebases/syzygy_mapping.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
+#include "tablebases/regular_file.h"
+#include "uci/output.h"
+
 MapResult map_table_file(const std::vector<std::string>& folders, const char* name, const char* ext, MappedFile& out) {
+  bool refused = false;
   for (const std::string& folder : folders) {
     std::string path = folder;
     if (path.back() != '/') path += '/';
     path += name;
     path += ext;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
+    int fd;
+    const RegularFileResult opened = open_regular_file(path.c_str(), false, fd);
+    refused = refused || opened == REGULAR_FILE_REFUSED;
+    if (opened != REGULAR_FILE_OPENED) continue;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
       ::close(fd);
       continue;
     }
@@ -33,8 +37,8 @@ MapResult map_table_file(const std::vector<std::string>& folders, const char* na
     const int error = errno;
     ::close(fd);
     if (p == MAP_FAILED) {
-      std::printf("MapViewOfFile() failed, name = %s%s, error = %lu.\n", name, ext, static_cast<unsigned long>(error));
-      std::fflush(stdout);
+      uci_print_line(std::string("MapViewOfFile() failed, name = ") + name + ext + ", error = " + std::to_string(error) +
+                     ".");
       std::exit(1);
     }
     ::madvise(p, size_t(size), MADV_RANDOM);
@@ -42,7 +46,7 @@ MapResult map_table_file(const std::vector<std::string>& folders, const char* na
     out.size = size_t(size);
     return MAP_OK;
   }
-  return MAP_MISSING;
+  return refused ? MAP_REFUSED : MAP_MISSING;
 }
 
 void unmap(MappedFile& f) {

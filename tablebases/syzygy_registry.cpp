@@ -14,6 +14,7 @@
 #include "tablebases/syzygy_format.h"
 #include "tablebases/syzygy_index.h"
 #include "tablebases/syzygy_mapping.h"
+#include "uci/output.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ struct DtzSlot {
 DtzSlot dtz_cache[DTZ_CACHE];
 int dtz_cached = 0;
 
-void say(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
-
 uint64_t material_key_of(const TableMaterial& m, bool mirror) {
   uint64_t k = 0;
   for (int side = 0; side < 2; ++side) {
@@ -87,7 +83,7 @@ void insert_key(uint64_t key, int entry) {
       return;
     }
   }
-  say("HSHMAX too low!\n");
+  uci_print_line("HSHMAX too low!");
   std::exit(1);
 }
 
@@ -133,7 +129,7 @@ void register_table(const std::string& name) {
   if (!parse_name(name, m)) return;
   if (find_entry(material_key_of(m, false)) >= 0) return;  // the same table in an earlier folder
   if (m.pawns ? pawn_tables >= TBMAX_PAWN : piece_tables >= TBMAX_PIECE) {
-    say(m.pawns ? "TBMAX_PAWN limit too low!\n" : "TBMAX_PIECE limit too low!\n");
+    uci_print_line(m.pawns ? "TBMAX_PAWN limit too low!" : "TBMAX_PIECE limit too low!");
     std::exit(1);
   }
   ++(m.pawns ? pawn_tables : piece_tables);
@@ -157,12 +153,18 @@ uint32_t read_magic(const MappedFile& f) {
   return uint32_t(f.data[0]) | uint32_t(f.data[1]) << 8 | uint32_t(f.data[2]) << 16 | uint32_t(f.data[3]) << 24;
 }
 
-// Loads and parses a table file; nullptr when it is missing or does not parse.
+// Loads and parses a table file; nullptr when it is missing, refused or does not parse. Every
+// failure leaves the table out for good, so each message comes once per table.
 TableFile* load_table(TableEntry& e, bool dtz, MappedFile& map, bool report) {
   const char* ext = dtz ? ".rtbz" : ".rtbw";
   const MapResult r = map_table_file(folders, e.name, ext, map);
   if (r == MAP_MISSING) {
-    if (report) std::printf("Could not find %s%s", e.name, ext), std::fflush(stdout);
+    if (report) uci_print_line(std::string("info string Could not find ") + e.name + ext);
+    return nullptr;
+  }
+  if (r == MAP_REFUSED) {
+    // Said for either kind of table: the folder holds something that only looks like one.
+    uci_print_line(std::string("info string ") + e.name + ext + " is not a regular file");
     return nullptr;
   }
   TableFile* t = nullptr;
@@ -175,7 +177,7 @@ TableFile* load_table(TableEntry& e, bool dtz, MappedFile& map, bool report) {
   }
   if (!t) {
     // A wrong magic, a cut file and contents that do not fit the format are all refused alike.
-    if (report) say("Corrupted table.\n");
+    if (report) uci_print_line("info string Corrupted table.");
     unmap(map);
   }
   return t;

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "search/history.h"
 #include "search/workers.h"
 #include "uci/options.h"
+#include "uci/output.h"
 #include "uci/search_limits.h"
 
 DebugHitSlot debug_hits[32];
@@ -47,7 +49,7 @@ void debug_count(int slot) {
 }
 
 void print_debug_stats() {
-  std::ostream& e = std::cerr;
+  std::ostringstream e;
   e << std::fixed << std::setprecision(1);
   for (int i = 0; i < 32; ++i)
     if (debug_hits[i].total)
@@ -67,8 +69,7 @@ void print_debug_stats() {
       if (debug_counts[i])
         e << "Trace " << std::setw(2) << i << " Hits " << std::setw(10) << debug_counts[i] << " hit rate "
           << std::setw(5) << 100.0 * double(debug_counts[i]) / double(debug_count_total) << " %" << std::endl;
-  e.unsetf(std::ios::floatfield);
-  e << std::setprecision(6);
+  if (!e.str().empty()) print_whole(std::cerr, e.str());
 }
 
 namespace {
@@ -119,7 +120,7 @@ void run_bench(Position& current, std::istream& words) {
     const std::string name = word[3] == "default" ? "benchpos.txt" : word[3];
     std::ifstream file(name);
     if (!file) {
-      std::cerr << "Unable to open file " << name << std::endl;
+      print_whole(std::cerr, "Unable to open file " + name + "\n");
       return;
     }
     std::string line;
@@ -136,19 +137,21 @@ void run_bench(Position& current, std::istream& words) {
   const std::vector<PlyState> kept(first, current.state + 1);
 
   const int64_t start = steady_ms();
-  std::cerr << fens.size() << " bench positions" << std::endl;
+  print_whole(std::cerr, std::to_string(fens.size()) + " bench positions\n");
   const bool chess960 = option_as_int("UCI_Chess960") != 0;
   uint64_t nodes = 0;
   // Static: the pool keeps pointing at the last root after the bench.
   static Position pos;
   for (size_t i = 0; i < fens.size(); ++i) {
     pos.set_from_fen(fens[i], chess960, main);
-    std::cerr << (i % 10 == 9 ? "o" : ".") << std::flush;
+    // Under the lock: the last search's "bestmove" may still be going out.
+    output_lock(std::cerr, IO_LOCK) << (i % 10 == 9 ? "o" : ".") << std::flush;
     std::cout << std::endl;
+    output_lock(std::cerr, IO_UNLOCK);
     // A broken line would send the search into a position it cannot handle.
     const std::string broken = validate_position(pos);
     if (!broken.empty()) {
-      std::cerr << "Invalid position: " << broken << std::endl;
+      print_whole(std::cerr, "Invalid position: " + broken + "\n");
       continue;
     }
     limits.start_ms = steady_ms();
@@ -163,7 +166,7 @@ void run_bench(Position& current, std::istream& words) {
   int64_t elapsed = steady_ms() - start;
   if (elapsed <= 0) elapsed = 1;
   print_debug_stats();
-  std::cerr << "\n==========================="
-            << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << nodes
-            << "\nNodes/second    : " << nodes / uint64_t(elapsed) * 1000 << std::endl;
+  print_whole(std::cerr, "\n===========================\nTotal time (ms) : " + std::to_string(elapsed) +
+                             "\nNodes searched  : " + std::to_string(nodes) +
+                             "\nNodes/second    : " + std::to_string(nodes / uint64_t(elapsed) * 1000) + "\n");
 }

@@ -25,3 +25,8 @@ void uci_print_line(const std::string& line) {
   std::lock_guard<std::recursive_mutex> guard(the_output_lock());
   std::cout << line << std::endl;
 }
+
+void print_whole(std::ostream& os, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(the_output_lock());
+  os << text << std::flush;
+}

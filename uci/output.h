@@ -15,3 +15,7 @@ std::ostream& output_lock(std::ostream& os, int operation);
 
 // Writes one line (a line end is added) to standard output under the lock and flushes it.
 void uci_print_line(const std::string& line);
+
+// Writes the text as it stands (no line end added) to the stream under the lock, in one piece,
+// and flushes it: for standard error, which a caller may have joined to standard output.
+void print_whole(std::ostream& os, const std::string& text);

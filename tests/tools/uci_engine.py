@@ -92,14 +92,18 @@ class EngineError(Exception):
 
 
 class Engine:
-    def __init__(self, name="engine", args=()):
+    def __init__(self, name="engine", args=(), join_stderr=False):
+        """With join_stderr, standard error shares the pipe of standard output and its lines are read
+        with the others."""
         self.name = name
         self.proc = subprocess.Popen([ENGINE, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, bufsize=1)
+                                     stderr=subprocess.STDOUT if join_stderr else subprocess.PIPE, text=True,
+                                     bufsize=1)
         self.lines = queue.Queue()
         self.log = []
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._drain_stderr, daemon=True).start()
+        if not join_stderr:
+            threading.Thread(target=self._drain_stderr, daemon=True).start()
 
     def _read(self):
         for line in self.proc.stdout:
@@ -184,7 +188,8 @@ class Engine:
             self.proc.wait()
         for pipe in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
             try:
-                pipe.close()
+                if pipe:
+                    pipe.close()
             except OSError:
                 pass
 

@@ -13,6 +13,12 @@ SAVED = "info string Hash Saved to File"
 SAVE_FAILED = "info string Failure to Save Hash to File"
 LOADED = "info string Hash Loaded from File"
 LOAD_FAILED = "info string Failure to Load Hash from File"
+
+
+def cause(path, text):
+    return "info string Hash file %s: %s" % (path, text)
+
+
 ENABLING = ("info string Enabling Never Clear Hash option, please enable this option in the Talvero "
             "configuration")
 
@@ -69,7 +75,8 @@ class HashFile(unittest.TestCase):
         out = dialogue(["setoption name Hash File value " + missing,
                         "setoption name Load Hash from File",
                         "setoption name Load Hash from File", "uci"], self.home)
-        self.assertEqual(out[:3], [ENABLING, LOAD_FAILED, LOAD_FAILED])
+        not_found = cause(missing, "cannot open")
+        self.assertEqual(out[:5], [ENABLING, not_found, LOAD_FAILED, not_found, LOAD_FAILED])
         self.assertEqual(before[1], "option name Never Clear Hash type check default false")
         self.assertEqual(never_clear_line(out), (before[0], "option name Never Clear Hash type check default true"))
         self.assertFalse(os.path.exists(missing))
@@ -77,7 +84,7 @@ class HashFile(unittest.TestCase):
         out = dialogue(["setoption name Never Clear Hash value true",
                         "setoption name Hash File value " + missing,
                         "setoption name Load Hash from File"], self.home)
-        self.assertEqual(out, [LOAD_FAILED])
+        self.assertEqual(out, [not_found, LOAD_FAILED])
 
     def test_failures(self):
         bad_magic = self.path("bad.dat")
@@ -88,14 +95,23 @@ class HashFile(unittest.TestCase):
                         "setoption name Save Hash to File"], self.home)
         with open(short, "r+b") as f:
             f.truncate(48 + 1000)
+        fifo = self.path("fifo.dat")
+        os.mkfifo(fifo)
+        missing = self.path("no/such/dir")
         cases = [
             ("setoption name Hash File value " + bad_magic, "Load",
-             ["info string Loading Hash from File %s..." % bad_magic, LOAD_FAILED]),
+             ["info string Loading Hash from File %s..." % bad_magic, cause(bad_magic, "wrong header"), LOAD_FAILED]),
             ("setoption name Hash File value " + short, "Load",
-             ["info string Loading Hash from File %s..." % short, LOAD_FAILED]),
-            ("setoption name Hash File value " + self.path("no/such/dir"), "Save", [SAVE_FAILED]),
+             ["info string Loading Hash from File %s..." % short, cause(short, "too short"), LOAD_FAILED]),
+            ("setoption name Hash File value " + missing, "Save", [SAVE_FAILED]),
+            ("setoption name Hash File value " + missing, "Load", [cause(missing, "cannot open"), LOAD_FAILED]),
             ("setoption name Hash File value " + self.home, "Save", [SAVE_FAILED]),
-            ("setoption name Hash File value " + self.home, "Load", [LOAD_FAILED]),
+            ("setoption name Hash File value " + self.home, "Load",
+             [cause(self.home, "not a regular file"), LOAD_FAILED]),
+            # Neither end of a FIFO is waited on.
+            ("setoption name Hash File value " + fifo, "Save", [SAVE_FAILED]),
+            ("setoption name Hash File value " + fifo, "Load", [cause(fifo, "not a regular file"), LOAD_FAILED]),
+            ("setoption name Hash File value /dev/null", "Load", [cause("/dev/null", "not a regular file"), LOAD_FAILED]),
         ]
         for path_command, button, expected in cases:
             with self.subTest(path=path_command, button=button):

@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import EDITION, Engine, replies  # noqa: E402
+from uci_engine import EDITION, Engine, EngineError, replies  # noqa: E402
 
 TABLES = "tests/data/syzygy;tests/data/syzygy5"
 FOUND = "info string Syzygy 5 men EGTB available - 37 tablebases found"
@@ -22,6 +22,13 @@ def setUpModule():
 
 def set_path(value):
     return "setoption name SyzygyPath value " + value
+
+
+def use_tables(engine, folder, found):
+    """Hands the engine the folder and waits for the count line that it must give."""
+    engine.handshake()
+    engine.send(set_path(folder))
+    engine.expect(lambda l: l == found, 10, "table count")
 
 
 class PathMessages(unittest.TestCase):
@@ -106,16 +113,53 @@ class DamagedTables(unittest.TestCase):
                 f.truncate(os.path.getsize(cut) - 50)
             engine = Engine("damaged")
             try:
-                engine.handshake()
-                engine.send(set_path(tmp))
-                engine.expect(lambda l: l == "info string Syzygy 3 men EGTB available - 1 tablebases found", 10,
-                              "table count")
+                use_tables(engine, tmp, "info string Syzygy 3 men EGTB available - 1 tablebases found")
                 engine.send("position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1")
                 engine.send("go depth 6")
                 _, line, seen = engine.expect(lambda l: l.startswith("bestmove"), 20, "bestmove")
-                self.assertIn("Corrupted table.", seen)
+                self.assertIn("info string Corrupted table.", seen)
                 self.assertRegex(line, r"^bestmove a1|^bestmove b1")
                 engine.sync()
+            finally:
+                self.assertEqual(engine.quit(), 0)
+
+
+class TableFilesThatAreNotRegular(unittest.TestCase):
+    def test_search_answers_in_time_and_each_message_is_a_line_of_its_own(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # A FIFO beside a real DTZ file, a dangling link, a folder, and a FIFO in place of a
+            # DTZ file beside a real WDL file (the root filter reads it before the search).
+            os.mkfifo(os.path.join(tmp, "KQvK.rtbw"))
+            shutil.copy("tests/data/syzygy/KQvK.rtbz", tmp)
+            os.symlink(os.path.join(tmp, "gone.rtbw"), os.path.join(tmp, "KRvK.rtbw"))
+            os.mkdir(os.path.join(tmp, "KBvKN.rtbw"))
+            shutil.copy("tests/data/syzygy/KQvKR.rtbw", tmp)
+            os.mkfifo(os.path.join(tmp, "KQvKR.rtbz"))
+            cases = [
+                ("8/8/8/4k3/8/8/8/3QK3 w - - 0 1", "info string KQvK.rtbw is not a regular file"),
+                ("8/8/8/4k3/8/8/8/3RK3 w - - 0 1", "info string Could not find KRvK.rtbw"),
+                ("8/8/8/4k3/8/2n5/8/3BK3 w - - 0 1", "info string KBvKN.rtbw is not a regular file"),
+                ("8/8/8/4k3/8/2r5/8/3QK3 w - - 0 1", "info string KQvKR.rtbz is not a regular file"),
+            ]
+            engine = Engine("odd-tables")
+            try:
+                use_tables(engine, tmp, "info string Syzygy 4 men EGTB available - 4 tablebases found")
+                for fen, message in cases:
+                    for repeat in (False, True):
+                        engine.send("position fen " + fen)
+                        engine.send("go movetime 500")
+                        # Bounded: a search blocked in an open never answers, and this fails.
+                        _, _, _, seen = engine.wait_bestmove(10)
+                        told = [l for l in seen if "rtb" in l]
+                        self.assertEqual(told, [] if repeat else [message], fen)
+                # The engine still takes commands: a stopped search and a clean quit.
+                engine.send("position fen " + cases[0][0])
+                engine.send("go infinite")
+                engine.send("stop")
+                engine.wait_bestmove(10)
+                engine.sync()
+            except EngineError as e:
+                self.fail(str(e))
             finally:
                 self.assertEqual(engine.quit(), 0)
 

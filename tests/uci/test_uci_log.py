@@ -1,12 +1,29 @@
 """The UCI log file through the real binary."""
 import os
+import re
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import expected_product_line, replies, run, startup_length  # noqa: E402
+from uci_engine import (BESTMOVE_FORM, Engine, EngineError, check_info_form, expected_product_line,  # noqa: E402
+                        replies, run, startup_length, test_scale)
+
+# What the engine may print on its two streams joined, line by line, around bench runs.
+BENCH_FORMS = [re.compile(p) for p in (r"^$", r"^[.o]$", r"^\d+ bench positions$", r"^=+$",
+                                       r"^Total time \(ms\) : \d+$", r"^Nodes searched  : \d+$",
+                                       r"^Nodes/second    : \d+$", r"^Talvero 5\.01 ", r"^Copyright ")]
+
+
+def whole_line(line):
+    if BESTMOVE_FORM.match(line) or any(form.match(line) for form in BENCH_FORMS):
+        return True
+    try:
+        check_info_form(line)
+        return True
+    except EngineError:
+        return False
 
 
 def read(path):
@@ -65,6 +82,57 @@ class UciLog(unittest.TestCase):
                  "setoption name UCI Log File value <empty>", "isready"])
         self.assertEqual(read(self.log), ">> isready\n<< readyok\n>> setoption name UCI Log File value <empty>\n")
 
+
+
+class WholeLines(unittest.TestCase):
+    def test_bench_against_a_finishing_search_with_the_log_on(self):
+        # Each "go" is followed at once by benches: those sent while the search runs are refused,
+        # and the first one taken starts while the search may still be writing its "bestmove".
+        # Both streams share one pipe, so a piece written outside the output lock would land
+        # inside another line.
+        rounds = max(40, int(200 * test_scale()))
+        benches = 12
+        with tempfile.TemporaryDirectory() as tmp:
+            log = os.path.join(tmp, "dialogue.txt")
+            engine = Engine("bench-race", join_stderr=True)
+            sent, seen = [], []
+            try:
+                for command in ["setoption name UCI Log File value " + log, "setoption name Hash value 16"]:
+                    engine.send(command)
+                    sent.append(command)
+                for i in range(rounds):
+                    batch = ["position startpos" + (" moves e2e4" if i % 2 else ""),
+                             "go movetime 3" if i % 3 else "go depth 3"] + ["b 16 x 1 current"] * benches
+                    batch.append("isready")
+                    for command in batch:
+                        engine.send(command)
+                    sent += batch
+                    # Done when "readyok" is in and every search of the round has its "bestmove".
+                    refused = bestmoves = 0
+                    ready = False
+                    while not ready or bestmoves < 1 + benches - refused:
+                        _, line = engine.next_line(30)
+                        seen.append(line)
+                        refused += line == "info string Search running, command ignored"
+                        bestmoves += line.startswith("bestmove")
+                        ready = ready or line == "readyok"
+                self.assertEqual(engine.quit(), 0)
+                sent.append("quit")
+            except EngineError as e:
+                self.fail(str(e))
+            finally:
+                engine.close()
+            self.assertEqual([l for l in seen if not whole_line(l)], [])
+            bestmoves = sum(1 for l in seen if l.startswith("bestmove"))
+
+            logged = read(log).split("\n")
+            self.assertEqual(logged[-1], "")
+            written = [l[3:] for l in logged[:-1] if l.startswith("<< ")]
+            read_back = [l[3:] for l in logged[:-1] if l.startswith(">> ")]
+            self.assertEqual(len(written) + len(read_back), len(logged) - 1)
+            self.assertEqual([l for l in written if not whole_line(l)], [])
+            self.assertEqual(sum(1 for l in written if l.startswith("bestmove")), bestmoves)
+            self.assertEqual(read_back, sent[1:])
 
 if __name__ == "__main__":
     unittest.main()

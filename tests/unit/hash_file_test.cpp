@@ -110,9 +110,10 @@ TEST_F(HashFileTest, DamagedFilesLeaveTheTableAsItWas) {
   fill_pattern(3);
   const std::vector<unsigned char> before = table_bytes();
 
-  auto with_count = [&](uint64_t count) {
+  auto with_count = [&](uint64_t count, size_t clusters) {
     std::vector<unsigned char> b = bytes;
     std::memcpy(b.data() + 16, &count, 8);
+    b.resize(48 + clusters * 32);
     return b;
   };
   std::vector<unsigned char> wrong_magic = bytes;
@@ -120,22 +121,27 @@ TEST_F(HashFileTest, DamagedFilesLeaveTheTableAsItWas) {
   const struct {
     const char* name;
     std::vector<unsigned char> contents;
+    const char* cause;
   } cases[] = {
-      {"empty", {}},
-      {"wrong magic", wrong_magic},
-      {"magic only", {bytes.begin(), bytes.begin() + 16}},
-      {"short header", {bytes.begin(), bytes.begin() + 40}},
-      {"truncated clusters", {bytes.begin(), bytes.end() - 1}},
-      {"header only", {bytes.begin(), bytes.begin() + 48}},
-      {"count below 1 MB", with_count(16384)},
-      {"count zero", with_count(0)},
-      {"count past the file", with_count(65536)},
-      {"count that overflows", with_count(uint64_t(1) << 60)},
+      {"empty", {}, "too short"},
+      {"wrong magic", wrong_magic, "wrong header"},
+      {"magic only", {bytes.begin(), bytes.begin() + 16}, "too short"},
+      {"short header", {bytes.begin(), bytes.begin() + 40}, "too short"},
+      {"truncated clusters", {bytes.begin(), bytes.end() - 1}, "too short"},
+      {"header only", {bytes.begin(), bytes.begin() + 48}, "too short"},
+      {"count below 1 MB", with_count(16384, 32768), "wrong header"},
+      {"count zero", with_count(0, 32768), "wrong header"},
+      {"count past the file", with_count(65536, 32768), "too short"},
+      {"count that overflows", with_count(uint64_t(1) << 60, 32768), "wrong header"},
+      // 1.5 MB of clusters, all present: no table has that size.
+      {"count of no table size", with_count(49152, 49152), "size does not match"},
   };
   for (const auto& c : cases) {
     const std::string path = file("bad.dat");
     write_file(path, c.contents);
-    EXPECT_EQ(load(path, false), "info string Loading Hash from File " + path + "...\n") << c.name;
+    EXPECT_EQ(load(path, false), "info string Loading Hash from File " + path + "...\ninfo string Hash file " + path +
+                                     ": " + c.cause + "\n")
+        << c.name;
     EXPECT_EQ(hash_table.cluster_count, 32768u) << c.name;
     EXPECT_EQ(hash_table.age, 16) << c.name;
     EXPECT_TRUE(table_bytes() == before) << c.name;
@@ -158,7 +164,8 @@ TEST_F(HashFileTest, SizeThatCannotBeAllocatedLeavesOneEmptyMegabyte) {
   fill_pattern(4);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(load(path, false), "info string Loading Hash from File " + path + "...\ninfo string 1 MB Hash\n");
+  EXPECT_EQ(load(path, false), "info string Loading Hash from File " + path + "...\ninfo string 1 MB Hash\ninfo string Hash file " +
+                                   path + ": size does not match\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Unable to allocate the requested hash size 8388608 MB\n");
   EXPECT_EQ(hash_table.cluster_count, 32768u);
   const std::vector<unsigned char> bytes = table_bytes();
@@ -178,17 +185,33 @@ TEST_F(HashFileTest, StrayGenerationBitsAreDropped) {
   EXPECT_EQ(hash_table.age, 40);
 }
 
-TEST_F(HashFileTest, FilesThatCannotBeOpenedPrintNothing) {
+// A load names why it could not open the file; a save says nothing of its own.
+TEST_F(HashFileTest, FilesThatCannotBeOpenedSayWhyOnLoad) {
   const std::string fifo = file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(load(file("missing.dat"), false), "");
-  // A FIFO must neither block the engine nor take the table.
-  for (const std::string& path : {file("no-such-dir/hash.dat"), dir.string(), fifo}) {
-    EXPECT_EQ(load(path, false), "") << path;
+  const std::string dangling = file("dangling.dat");
+  ASSERT_EQ(symlink(file("gone.dat").c_str(), dangling.c_str()), 0);
+  // A FIFO or device must neither block the engine nor take the table.
+  const struct {
+    std::string path;
+    const char* cause;
+    bool save_fails;  // else a save creates the file (through the link)
+  } cases[] = {
+      {file("missing.dat"), "cannot open", false},
+      {file("no-such-dir/hash.dat"), "cannot open", true},
+      {dangling, "cannot open", false},
+      {dir.string(), "not a regular file", true},
+      {fifo, "not a regular file", true},
+      {"/dev/null", "not a regular file", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(load(c.path, false), "info string Hash file " + c.path + ": " + c.cause + "\n") << c.path;
+    if (!c.save_fails) continue;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(save_hash_file(path)) << path;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << path;
+    EXPECT_FALSE(save_hash_file(c.path)) << c.path;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.path;
   }
+  EXPECT_FALSE(fs::exists(file("missing.dat")) || fs::exists(file("gone.dat")));
 }
 
 TEST_F(HashFileTest, DefaultFileLiesInTheHomeFolder) {

@@ -1,6 +1,9 @@
 // Damaged, cut and vanished table files: refused with the table's message, never a crash.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -36,10 +39,10 @@ struct SpoiltTables {
   }
 };
 
-int probe_with_output(const char* fen, std::string& printed) {
+int probe_with_output(const char* fen, std::string& printed, bool dtz = false) {
   TestBoard b(fen);
   testing::internal::CaptureStdout();
-  const int v = wdl_of(b.pos);
+  const int v = dtz ? dtz_of(b.pos) : wdl_of(b.pos);
   printed = testing::internal::GetCapturedStdout();
   return v;
 }
@@ -66,11 +69,11 @@ TEST(TablebaseDamaged, CutOrWrongFilesAreRefusedOnce) {
     const char* message;
   };
   const Case cases[] = {
-      {"8/8/8/3k4/8/2r5/8/KQ6 w - - 0 1", "Corrupted table.\n"},
-      {"8/8/8/3k4/8/2n5/8/KR6 w - - 0 1", "Corrupted table.\n"},
-      {"8/8/8/3k4/8/2n5/8/KB6 w - - 0 1", "Corrupted table.\n"},
-      {"8/8/8/3k4/8/2p5/8/K6N w - - 0 1", "Corrupted table.\n"},
-      {"8/8/8/3k4/8/8/8/KQ6 w - - 0 1", "Could not find KQvK.rtbw"},
+      {"8/8/8/3k4/8/2r5/8/KQ6 w - - 0 1", "info string Corrupted table.\n"},
+      {"8/8/8/3k4/8/2n5/8/KR6 w - - 0 1", "info string Corrupted table.\n"},
+      {"8/8/8/3k4/8/2n5/8/KB6 w - - 0 1", "info string Corrupted table.\n"},
+      {"8/8/8/3k4/8/2p5/8/K6N w - - 0 1", "info string Corrupted table.\n"},
+      {"8/8/8/3k4/8/8/8/KQ6 w - - 0 1", "info string Could not find KQvK.rtbw\n"},
   };
   for (const Case& c : cases) {
     std::string printed;
@@ -84,6 +87,49 @@ TEST(TablebaseDamaged, CutOrWrongFilesAreRefusedOnce) {
   std::string printed;
   EXPECT_EQ(probe_with_output("8/8/8/3k4/8/8/8/KR6 w - - 0 1", printed), 2);
   EXPECT_EQ(printed, "");
+}
+
+// A FIFO, a folder or a dangling link named like a table: never waited on, told once, left out.
+TEST(TablebaseDamaged, FilesThatAreNotRegularAreRefusedOnceWithoutWaiting) {
+  ensure_test_tables();
+  SpoiltTables t;
+  const fs::path second = t.dir / "second";
+  fs::create_directory(second);
+  t.copy("KQvK.rtbw");
+  ASSERT_EQ(::mkfifo((t.dir / "KQvK.rtbz").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((t.dir / "KRvKB.rtbw").c_str(), 0600), 0);
+  fs::create_directory(t.dir / "KRvKR.rtbw");
+  fs::create_symlink(t.dir / "gone.rtbw", t.dir / "KRvKP.rtbw");
+  // The first folder's FIFO is passed over for the real file in the next folder.
+  ASSERT_EQ(::mkfifo((t.dir / "KRvK.rtbw").c_str(), 0600), 0);
+  fs::copy_file("tests/data/syzygy/KRvK.rtbw", second / "KRvK.rtbw");
+  syzygy_init(t.dir.string() + ";" + second.string());
+  ASSERT_EQ(syzygy_table_count(), 5);
+
+  // A blocking open would hang here for good: the alarm ends the test instead.
+  ::alarm(60);
+  struct Case {
+    const char* fen;
+    bool dtz;
+    int value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"8/8/8/3k4/8/2b5/8/KR6 w - - 0 1", false, 99, "info string KRvKB.rtbw is not a regular file\n"},
+      {"8/8/8/3k4/8/2r5/8/KR6 w - - 0 1", false, 99, "info string KRvKR.rtbw is not a regular file\n"},
+      {"8/8/8/3k4/8/2p5/8/KR6 w - - 0 1", false, 99, "info string Could not find KRvKP.rtbw\n"},
+      {"8/8/8/3k4/8/8/8/KQ6 w - - 0 1", true, 9999, "info string KQvK.rtbz is not a regular file\n"},
+      {"8/8/8/3k4/8/8/8/KQ6 w - - 0 1", false, 2, ""},
+      {"8/8/8/3k4/8/8/8/KR6 w - - 0 1", false, 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::string printed;
+    EXPECT_EQ(probe_with_output(c.fen, printed, c.dtz), c.value) << c.fen;
+    EXPECT_EQ(printed, c.message) << c.fen;
+    EXPECT_EQ(probe_with_output(c.fen, printed, c.dtz), c.value) << c.fen;
+    EXPECT_EQ(printed, "") << c.fen;
+  }
+  ::alarm(0);
 }
 
 // Garbage inside a file of the right size: the lookups may read nonsense but stay inside the
