@@ -102,35 +102,39 @@ TEST(TuneFit, ShortRunLowersTheFixtureErrorAndKeepsTheTablesSound) {
   EvalBoard b;
   const std::vector<LabelledPosition> positions = read_position_file("tests/data/tune/positions.txt");
   ASSERT_EQ(positions.size(), 400u);
-  FitSet set = build_fit_set(positions, false, b.pos, &b.worker);
-  const double k = find_scale(set);
-  ASSERT_GT(k, 0);
-  const double before = mean_error(set, k);
-  // The scale is a minimum: nearby scales do no better.
-  EXPECT_LE(before, mean_error(set, k * 1.1));
-  EXPECT_LE(before, mean_error(set, k / 1.1));
+  for (const bool by_square : {false, true}) {
+    SCOPED_TRACE(by_square ? "by square" : "by rank and file");
+    load_parameter_data();
+    FitSet set = build_fit_set(positions, by_square, b.pos, &b.worker);
+    const double k = find_scale(set);
+    ASSERT_GT(k, 0);
+    const double before = mean_error(set, k);
+    // The scale is a minimum: nearby scales do no better.
+    EXPECT_LE(before, mean_error(set, k * 1.1));
+    EXPECT_LE(before, mean_error(set, k / 1.1));
 
-  TableValues values = installed_tables();
-  FitOptions options;
-  options.rounds = 1;
-  options.epochs = 40;
-  fit_tables(set, values, k, options, b.pos, &b.worker, false);
-  // fit_tables leaves the new tables installed and the evaluations real, not linearised.
-  const double after = mean_error(set, k);
-  EXPECT_LT(after, before);
+    TableValues values = installed_tables();
+    FitOptions options;
+    options.rounds = 1;
+    options.epochs = 40;
+    fit_tables(set, values, k, options, b.pos, &b.worker, false);
+    // fit_tables leaves the new tables installed and the evaluations real, not linearised.
+    EXPECT_LT(mean_error(set, k), before);
 
-  bool changed = false;
-  for (int kind = KING; kind <= QUEEN; ++kind)
-    for (int sq = 0; sq < 64; ++sq) {
-      const PackedScore w = PieceSquareBlock[make_piece(WHITE, kind)][sq];
-      const PackedScore bl = PieceSquareBlock[make_piece(BLACK, kind)][sq ^ 56];
-      ASSERT_EQ(packed_mg(bl), -packed_mg(w));
-      ASSERT_EQ(packed_eg(bl), -packed_eg(w));
-      changed |= values.piece_square[kind - 1][0][sq] != packed_mg(w) || values.piece_square[kind - 1][1][sq] != packed_eg(w);
-    }
-  EXPECT_FALSE(changed) << "the fitted values are the installed ones";
-  for (int i = 1; i <= KING_DANGER_MAX; ++i)
-    for (int half = 0; half < 2; ++half) ASSERT_GE(values.king_danger[i][half], values.king_danger[i - 1][half]);
+    bool installed = true;
+    for (int kind = KING; kind <= QUEEN; ++kind)
+      for (int sq = 0; sq < 64; ++sq) {
+        const PackedScore w = PieceSquareBlock[make_piece(WHITE, kind)][sq];
+        const PackedScore bl = PieceSquareBlock[make_piece(BLACK, kind)][sq ^ 56];
+        ASSERT_EQ(packed_mg(bl), -packed_mg(w));
+        ASSERT_EQ(packed_eg(bl), -packed_eg(w));
+        installed &= values.piece_square[kind - 1][0][sq] == packed_mg(w) &&
+                     values.piece_square[kind - 1][1][sq] == packed_eg(w);
+      }
+    EXPECT_TRUE(installed) << "the fitted values are the installed ones";
+    for (int i = 1; i <= KING_DANGER_MAX; ++i)
+      for (int half = 0; half < 2; ++half) ASSERT_GE(values.king_danger[i][half], values.king_danger[i - 1][half]);
+  }
   load_parameter_data();
 }
 
