@@ -172,6 +172,8 @@ void fit_tables(FitSet& set, TableValues& values, double k, const FitOptions& op
   if (!n) return;
   // Adam's moment decay rates and guard.
   const double beta1 = 0.9, beta2 = 0.999, guard = 1e-12;
+  // The ridge pulls toward the starting tables, not toward each round's start.
+  std::vector<double> earlier(FIT_PARAMS, 0);
   for (int round = 0; round < options.rounds; ++round) {
     install_tables(values);
     linearise(set, pos, owner);
@@ -196,7 +198,7 @@ void fit_tables(FitSet& set, TableValues& values, double k, const FitOptions& op
       for (int p = 0; p < FIT_PARAMS; ++p) {
         // The curve's first knot is fixed: a shift of the whole curve cancels between the kings.
         if (p == PIECE_SQUARE_PARAMS || p == PIECE_SQUARE_PARAMS + DANGER_KNOTS) continue;
-        const double gp = grad[p] + 2 * options.ridge * delta[p];
+        const double gp = grad[p] + 2 * options.ridge * (earlier[p] + delta[p]);
         m1[p] = beta1 * m1[p] + (1 - beta1) * gp;
         m2[p] = beta2 * m2[p] + (1 - beta2) * gp * gp;
         const double mh = m1[p] / (1 - std::pow(beta1, epoch)), vh = m2[p] / (1 - std::pow(beta2, epoch));
@@ -206,6 +208,7 @@ void fit_tables(FitSet& set, TableValues& values, double k, const FitOptions& op
         std::fprintf(stderr, "round %d epoch %d: linearised error %.6f\n", round + 1, epoch, loss / n);
     }
     apply_changes(delta, set.by_square, values);
+    for (int p = 0; p < FIT_PARAMS; ++p) earlier[p] += delta[p];
     install_tables(values);
     linearise(set, pos, owner);
     if (verbose) std::fprintf(stderr, "round %d: error %.6f with the real evaluation\n", round + 1, mean_error(set, k));
