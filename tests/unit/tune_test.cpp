@@ -51,6 +51,47 @@ TEST(TuneGames, ReadsMovesAndResultsPastCommentsNumbersAndVariations) {
   EXPECT_FALSE(read_next_game(pgn, g));
 }
 
+TEST(TuneGames, HeldOutGamesAreChosenByTheirOpeningAlone) {
+  GameRecord a, b, c;
+  a.start_fen = b.start_fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  b.moves = {"e7e5"};
+  b.white_score = 1;
+  int held = 0;
+  for (int n = 0; n < 200; ++n) {
+    c.start_fen = "8/8/8/8/8/8/8/K6k w - - 0 " + std::to_string(n + 1);
+    held += is_held_out(c, 10);
+  }
+  // Same opening, same side, whatever the moves and result; about one in ten held out; none at 0.
+  EXPECT_EQ(is_held_out(a, 10), is_held_out(b, 10));
+  EXPECT_GT(held, 5);
+  EXPECT_LT(held, 40);
+  EXPECT_FALSE(is_held_out(a, 0));
+  EXPECT_TRUE(is_held_out(a, 1));
+}
+
+TEST(TunePositions, RepeatsWithTheSameScoreAreDroppedAndTheFileRoundTrips) {
+  std::vector<LabelledPosition> p = {{"8/8/8/8/8/8/8/K6k w - - 0 1", 1},
+                                     {"8/8/8/8/8/8/8/K6k w - - 0 1", 0.5},
+                                     {"8/8/8/8/8/8/8/K6k w - - 0 1", 1},
+                                     {"8/8/8/8/8/8/8/K5k1 w - - 0 1", 0}};
+  drop_repeats(p);
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[1].white_score, 0.5);
+  EXPECT_EQ(p[2].fen, "8/8/8/8/8/8/8/K5k1 w - - 0 1");
+  const std::string path = testing::TempDir() + "/positions.txt";
+  ASSERT_TRUE(write_position_file(path, p));
+  {
+    std::ofstream more(path, std::ios::app);
+    more << "no score here\n8/8/8/8/8/8/8/K6k w - - 0 1;2\n";
+  }
+  const std::vector<LabelledPosition> back = read_position_file(path);
+  ASSERT_EQ(back.size(), 3u);
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].fen, p[i].fen);
+    EXPECT_EQ(back[i].white_score, p[i].white_score);
+  }
+}
+
 TEST(TuneQuiet, KeepsOnlyPositionsWhoseCaptureSearchEqualsTheStaticEvaluation) {
   struct Case {
     const char* fen;

@@ -1,6 +1,7 @@
 #include "tools/tune/game_record.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace {
 
@@ -93,4 +94,11 @@ bool read_next_game(std::istream& in, GameRecord& game) {
     read_movetext(line, game, comment, variation);
   }
   return seen_tag || seen_moves;
+}
+
+bool is_held_out(const GameRecord& game, int every) {
+  // FNV-1a: the same split on every machine and build.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char ch : game.start_fen) h = (h ^ ch) * 1099511628211ull;
+  return every > 0 && h % uint64_t(every) == 0;
 }

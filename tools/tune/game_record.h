@@ -14,3 +14,7 @@ struct GameRecord {
 // Reads the next game; false at the end of the stream. Comments, move numbers, NAGs and variations
 // are skipped.
 bool read_next_game(std::istream& in, GameRecord& game);
+
+// True for about one game in every: chosen by the start position alone, so that every game of an
+// opening falls on the same side of a split into fitted and held-out games.
+bool is_held_out(const GameRecord& game, int every);

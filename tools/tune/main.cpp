@@ -1,11 +1,10 @@
 // Tuning tool: quiet positions from played games, and Texel's fit of the carried tables.
-//   talvero-tune extract [--skip N] OUT GAMES.pgn...
+//   talvero-tune extract [--skip N] [--holdout HELD --every N] OUT GAMES.pgn...
 //   talvero-tune fit [--by-square] [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR]
 //                    [--holdout FILE] POSITIONS
 // The held-out positions are not fitted; their error before and after shows whether the fit generalises.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,21 +26,35 @@ constexpr int DEFAULT_SKIP_PLIES = 8;
 
 int usage() {
   std::fputs(
-      "usage: talvero-tune extract [--skip N] OUT GAMES.pgn...\n"
+      "usage: talvero-tune extract [--skip N] [--holdout HELD --every N] OUT GAMES.pgn...\n"
       "       talvero-tune fit [--by-square] [--rounds R] [--epochs E] [--rate X] [--ridge L] [--data-dir DIR]\n"
       "                        [--holdout FILE] POSITIONS\n",
       stderr);
   return 2;
 }
 
+bool write_positions(const std::string& path, std::vector<LabelledPosition>& positions) {
+  drop_repeats(positions);
+  if (write_position_file(path, positions)) return true;
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
+
 int extract(int argc, char** argv, Position& pos, SearchWorker* owner) {
-  int skip = DEFAULT_SKIP_PLIES;
+  int skip = DEFAULT_SKIP_PLIES, every = 0;
+  std::string held_file;
   int i = 0;
-  if (i + 1 < argc && !std::strcmp(argv[i], "--skip")) skip = std::atoi(argv[i + 1]), i += 2;
-  if (argc - i < 2) return usage();
+  for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--skip") skip = std::atoi(argv[i + 1]);
+    else if (flag == "--holdout") held_file = argv[i + 1];
+    else if (flag == "--every") every = std::atoi(argv[i + 1]);
+    else return usage();
+  }
+  if (argc - i < 2 || held_file.empty() != (every == 0)) return usage();
   const std::string out = argv[i++];
-  std::vector<LabelledPosition> positions;
-  long games = 0;
+  std::vector<LabelledPosition> positions, held;
+  long games = 0, held_games = 0;
   for (; i < argc; ++i) {
     std::ifstream in(argv[i]);
     if (!in) {
@@ -50,15 +63,16 @@ int extract(int argc, char** argv, Position& pos, SearchWorker* owner) {
     }
     GameRecord game;
     while (read_next_game(in, game)) {
-      collect_quiet_positions(game, pos, owner, skip, positions);
-      ++games;
+      const bool to_held = is_held_out(game, every);
+      collect_quiet_positions(game, pos, owner, skip, to_held ? held : positions);
+      ++(to_held ? held_games : games);
     }
   }
-  if (!write_position_file(out, positions)) {
-    std::fprintf(stderr, "cannot write %s\n", out.c_str());
-    return 1;
-  }
-  std::printf("%ld games, %zu quiet positions\n", games, positions.size());
+  if (!write_positions(out, positions)) return 1;
+  std::printf("%ld games, %zu distinct quiet positions\n", games, positions.size());
+  if (held_file.empty()) return 0;
+  if (!write_positions(held_file, held)) return 1;
+  std::printf("%ld held-out games, %zu distinct quiet positions\n", held_games, held.size());
   return 0;
 }
 

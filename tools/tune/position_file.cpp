@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <unordered_set>
 
 bool write_position_file(const std::string& path, const std::vector<LabelledPosition>& positions) {
   FILE* f = std::fopen(path.c_str(), "w");
@@ -25,4 +26,12 @@ std::vector<LabelledPosition> read_position_file(const std::string& path) {
     out.push_back({line.substr(0, cut), v});
   }
   return out;
+}
+
+void drop_repeats(std::vector<LabelledPosition>& positions) {
+  std::unordered_set<std::string> seen;
+  size_t kept = 0;
+  for (LabelledPosition& p : positions)
+    if (seen.insert(p.fen + ';' + std::to_string(p.white_score)).second) positions[kept++] = std::move(p);
+  positions.resize(kept);
 }

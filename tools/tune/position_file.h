@@ -9,3 +9,5 @@
 bool write_position_file(const std::string& path, const std::vector<LabelledPosition>& positions);
 // Lines without a score in 0..1 are skipped.
 std::vector<LabelledPosition> read_position_file(const std::string& path);
+// Drops the repeats of a position with the same score (repeated games, common lines), keeping the first.
+void drop_repeats(std::vector<LabelledPosition>& positions);
