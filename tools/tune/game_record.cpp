@@ -97,8 +97,9 @@ bool read_next_game(std::istream& in, GameRecord& game) {
 }
 
 bool is_held_out(const GameRecord& game, int every) {
-  // FNV-1a: the same split on every machine and build.
+  // FNV-1a: the same split on every machine and build. Its low bits follow the last characters too
+  // closely (every FEN ends alike), so the split reads the high half.
   uint64_t h = 14695981039346656037ull;
   for (unsigned char ch : game.start_fen) h = (h ^ ch) * 1099511628211ull;
-  return every > 0 && h % uint64_t(every) == 0;
+  return every > 0 && (h >> 32) % uint64_t(every) == 0;
 }
