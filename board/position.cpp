@@ -283,14 +283,6 @@ void Position::copy_into_worker(const Position& root, SearchWorker* w, const Ply
 
 Bitboard Position::queen_attacks(Square s) const { return bishop_attacks(s, occupied()) | rook_attacks(s, occupied()); }
 
-Bitboard Position::attackers_to_square(Square s, Bitboard occ) const {
-  return (step_attacks[B_PAWN][s] & pieces(W_PAWN)) | (step_attacks[W_PAWN][s] & pieces(B_PAWN)) |
-         (step_attacks[W_KNIGHT][s] & (pieces(W_KNIGHT) | pieces(B_KNIGHT))) |
-         (step_attacks[W_KING][s] & (pieces(W_KING) | pieces(B_KING))) |
-         (rook_attacks(s, occ) & (pieces(W_ROOK) | pieces(B_ROOK) | pieces(W_QUEEN) | pieces(B_QUEEN))) |
-         (bishop_attacks(s, occ) & (pieces(W_BISHOP) | pieces(B_BISHOP) | pieces(W_QUEEN) | pieces(B_QUEEN)));
-}
-
 void Position::bishop_colour_key() {
   const Bitboard dark = 0xAA55AA55AA55AA55ULL, light = 0x55AA55AA55AA55AAULL;
   uint64_t k = 0;
@@ -305,14 +297,6 @@ uint64_t Position::rule50_key() const {
   // Counters past the table's reach (from a FEN, or deep below one) share its last entry.
   int h = state->halfmove_clock;
   return halfmove_keys[(h < 127 ? h : 127) >> 2];
-}
-
-uint64_t Position::key_after_move(Move m) const {
-  Square f = move_from(m), t = move_to(m);
-  PieceCode p = board[f];
-  uint64_t k = state->key ^ zobrist_side ^ zobrist_piece[p][f] ^ zobrist_piece[p][t];
-  if (board[t]) k ^= zobrist_piece[board[t]][t];
-  return k;
 }
 
 uint64_t excluded_move_key(const Position&, Move m) {

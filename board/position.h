@@ -7,6 +7,7 @@
 
 #include "board/bitboard.h"
 #include "board/types.h"
+#include "board/zobrist.h"
 
 struct SearchWorker;
 struct WorkerData;
@@ -163,6 +164,24 @@ extern const int exchange_value[16];
 extern const int piece_points[16];
 extern const int piece_phase[16];
 extern const int piece_weight[16];
+
+// Inline: the exchange test and the legality test call it in every node.
+inline Bitboard Position::attackers_to_square(Square s, Bitboard occ) const {
+  return (step_attacks[B_PAWN][s] & pieces(W_PAWN)) | (step_attacks[W_PAWN][s] & pieces(B_PAWN)) |
+         (step_attacks[W_KNIGHT][s] & (pieces(W_KNIGHT) | pieces(B_KNIGHT))) |
+         (step_attacks[W_KING][s] & (pieces(W_KING) | pieces(B_KING))) |
+         (rook_attacks(s, occ) & (pieces(W_ROOK) | pieces(B_ROOK) | pieces(W_QUEEN) | pieces(B_QUEEN))) |
+         (bishop_attacks(s, occ) & (pieces(W_BISHOP) | pieces(B_BISHOP) | pieces(W_QUEEN) | pieces(B_QUEEN)));
+}
+
+// Inline: the searches call it for every move they search, only to prefetch.
+inline uint64_t Position::key_after_move(Move m) const {
+  const Square f = move_from(m), t = move_to(m);
+  const PieceCode p = board[f];
+  uint64_t k = state->key ^ zobrist_side ^ zobrist_piece[p][f] ^ zobrist_piece[p][t];
+  if (board[t]) k ^= zobrist_piece[board[t]][t];
+  return k;
+}
 
 std::string position_to_fen(const Position& pos);
 std::string validate_position(const Position& pos);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (a no-op when they are present).
 set -euo pipefail
-packages="g++ g++-multilib cmake make libgtest-dev python3"
+packages="g++ g++-multilib cmake make libgtest-dev python3 libgaviotatb-dev gaviotatb zlib1g-dev"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

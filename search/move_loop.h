@@ -9,6 +9,14 @@
 #include "search/node.h"
 #include "search/search_tables.h"
 
+// Pruning depths of the move loop (eighths of a ply): exchange tests of captures, checks and
+// advanced pawns; the follow-up history and gain test of quiet moves; the exchange test of a quiet
+// move at its reduced depth. A capture-like move that loses more than the margin is pruned.
+constexpr Depth SEE_PRUNE_DEPTH = 23;
+constexpr Score SEE_PRUNE_MARGIN = -25;
+constexpr Depth HISTORY_PRUNE_DEPTH = 47;
+constexpr Depth QUIET_SEE_PRUNE_DEPTH = 31;
+
 // What a node's move loop fixes before its first move.
 struct MoveLoop {
   PlyState* st;  // the node's own record, also while a child is on the stack
@@ -58,9 +66,22 @@ inline int reduction_of(const MoveLoop& l, int k) {
   return ReductionTable[l.row][l.improving][std::min(l.d, 511)][std::min(k, 63)];
 }
 
+// A move's exchange test against 0, asked at most once per move: the good-capture stage passed the
+// move and the bad-capture stage failed it, so neither needs asking again.
+enum SeeKnown : int8_t { SEE_UNKNOWN = -1, SEE_FAILS = 0, SEE_HOLDS = 1 };
+
+inline bool see_holds(const Position& pos, Move m, SeeKnown& known) {
+  if (known == SEE_UNKNOWN) {
+    const int32_t stage = pos.state->sel_stage;
+    const bool holds = stage == STAGE_GOOD_CAPTURES || (stage != STAGE_BAD_CAPTURES && pos.see_at_least(m, 0));
+    known = holds ? SEE_HOLDS : SEE_FAILS;
+  }
+  return known == SEE_HOLDS;
+}
+
 // An early safe check extends by one ply.
-inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k, bool check) {
-  return k < l.limit && check && (l.st->sel_stage == STAGE_GOOD_CAPTURES || pos.see_at_least(m, 0)) ? 8 : 0;
+inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k, bool check, SeeKnown& see) {
+  return k < l.limit && check && see_holds(pos, m, see) ? DEPTH_PER_PLY : 0;
 }
 
 // Singular extension: the hash move gains a ply when every other move fails below s_beta. The
@@ -86,24 +107,33 @@ inline bool singular_extension(Position& pos, const MoveLoop& l, Move m, int k, 
   return true;
 }
 
+// A late quiet move that the move count prunes before any other test (see prunes_move): its
+// child's cluster is not worth fetching.
+inline bool pruned_by_move_count(const Position& pos, const MoveLoop& l, Move m, int k, bool capture_like, bool check,
+                                 Score best) {
+  return best > -MATE_RANGE && k >= l.limit && !capture_like && !check && !is_advanced_pawn_move(pos, m);
+}
+
 // Pruning of a move once a move has scored above a lost position: move count, follow-up history and
-// evaluation gain, futility and SEE for quiet moves, SEE for the rest at low depth.
+// evaluation gain, futility and SEE for quiet moves, SEE for the rest at low depth. An exchange that
+// holds at 0 holds at -25 too.
 inline bool prunes_move(const Position& pos, const MoveLoop& l, Move m, int k, bool capture_like, bool check,
-                        Depth new_depth, Score alpha) {
+                        Depth new_depth, Score alpha, SeeKnown& see) {
   const PlyState* st = l.st;
   const Depth d = l.d;
   if (capture_like || check || is_advanced_pawn_move(pos, m))
-    return d <= 23 && st->sel_stage != STAGE_GOOD_CAPTURES && !pos.see_at_least(m, -25);
+    return d <= SEE_PRUNE_DEPTH && st->sel_stage != STAGE_GOOD_CAPTURES && see != SEE_HOLDS &&
+           !pos.see_at_least(m, SEE_PRUNE_MARGIN);
   if (k >= l.limit) return true;
   const Square from = move_from(m), to = move_to(m);
   const PieceCode pc = pos.board[from];
-  if (d <= 47 && st->sel_stage > STAGE_GEN_QUIETS) {
+  if (d <= HISTORY_PRUNE_DEPTH && st->sel_stage > STAGE_GEN_QUIETS) {
     const bool kept = (l.f1 && followup_read(l.f1, pc, to) >= 0) || (l.f2 && followup_read(l.f2, pc, to) >= 0) ||
                       ((!l.f1 || !l.f2) && l.f4 && followup_read(l.f4, pc, to) >= 0);
     if (!kept || pos.data->gain_history[pc][from][to] < l.gain_min) return true;
   }
   const Depth d2 = std::max(new_depth - reduction_of(l, k), 0);
-  return futility_prunes(st->static_eval, d2, alpha) || (d2 <= 31 && !pos.see_at_least(m, 0));
+  return futility_prunes(st->static_eval, d2, alpha) || (d2 <= QUIET_SEE_PRUNE_DEPTH && !see_holds(pos, m, see));
 }
 
 // Zero-window search of a made move: a late quiet move first at reduced depth, then at full depth

@@ -139,7 +139,7 @@ void init_selector_probcut(Position& pos, Move hash_move, int threshold) {
   st->sel_stage = st->sel_hash_move ? STAGE_PROBCUT_HASH : STAGE_PROBCUT_GEN;
 }
 
-Move next_move(Position& pos) {
+Move next_move_staged(Position& pos) {
   PlyState* st = pos.state;
   for (;;) {
     switch (st->sel_stage) {

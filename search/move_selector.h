@@ -36,11 +36,25 @@ extern const int32_t ATTACKER_ORDER[16];
 void init_selector_main(Position& pos, Move hash_move, Depth depth);
 void init_selector_quiesce(Position& pos, Move hash_move, Depth depth, Square recapture_square);
 void init_selector_probcut(Position& pos, Move hash_move, int threshold);
-Move next_move(Position& pos);
+// The stages' work; next_move handles the common case of the quiet stage itself.
+Move next_move_staged(Position& pos);
 void score_quiets(Position& pos);
 // Scoring of a whole list the way the evasion and capture stages score theirs.
 void score_evasions(const Position& pos, ScoredMove* begin, ScoredMove* end);
 void score_captures(const Position& pos, ScoredMove* begin, ScoredMove* end);
+
+// Next move of the node's selector, 0 when none is left. Most calls take the next sorted quiet
+// move: that path stays inline, the rest goes to the stages.
+inline Move next_move(Position& pos) {
+  PlyState* st = pos.state;
+  if (st->sel_stage == STAGE_QUIETS)
+    while (st->sel_current < st->sel_end) {
+      const Move m = (st->sel_current++)->move;
+      if (m != st->sel_hash_move && m != st->killers[0] && m != st->killers[1] && m != st->sel_counter_move)
+        return m;
+    }
+  return next_move_staged(pos);
+}
 
 // Captures for ordering: an occupied destination (castling aside) or en passant.
 inline bool selector_is_capture(const Position& pos, Move m) {

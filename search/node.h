@@ -9,6 +9,16 @@
 #include "search/worker_data.h"
 #include "search/workers.h"
 
+// Numbers shared by the searches; depths are in eighths of a ply (DEPTH_PER_PLY).
+// A window past every score: the evaluation computes every term.
+constexpr Score FULL_EVAL_WINDOW = SCORE_NONE;
+// A null move's child without an evaluation of its own scores the parent's, turned, plus this tempo.
+constexpr Score NULL_MOVE_TEMPO = 48;
+// Quiet moves a node remembers for the history updates.
+constexpr int QUIET_LIST_SIZE = 64;
+// Reverse futility returns the margin-reduced evaluation at up to this depth.
+constexpr Depth REVERSE_FUTILITY_DEPTH = 55;
+
 // Capture-like for the searches: a normal move onto an occupied square, a promotion, en passant.
 inline bool is_capture_like(const Position& pos, Move m) {
   const MoveKind kind = move_kind(m);
@@ -60,7 +70,7 @@ inline bool node_ends_early(Position& pos, bool in_check, Score& alpha, Score& b
   const PlyState* st = pos.state;
   const bool no_room = st->ply > PLY_LIMIT || node_out_of_room(pos);
   if (stopped() || st->is_draw || no_room) {
-    score = no_room && !in_check ? evaluate(pos, 32750, 32750) : draw_score[pos.side_to_move];
+    score = no_room && !in_check ? evaluate(pos, FULL_EVAL_WINDOW, FULL_EVAL_WINDOW) : draw_score[pos.side_to_move];
     return true;
   }
   alpha = std::max(alpha, st->ply - MATE_SCORE);

@@ -5,11 +5,16 @@
 
 namespace {
 
+// Captures that cannot lift the stand-pat score above alpha by this margin plus the victim are pruned.
+constexpr Score QS_FUTILITY_MARGIN = 102;
+// A draw at this ply or deeper is scored by evaluation: the line has run out of room.
+constexpr int QS_DRAW_PLY_LIMIT = 128;
+
 // Static evaluation of a quiescence node that found no usable evaluation in the table. After a
 // null move the parent's evaluation, seen from the other side plus the tempo, stands in.
 Score quiesce_static_eval(Position& pos, int alpha, int beta) {
   const PlyState* st = pos.state;
-  if (st->move == NULL_MOVE && (st - 1)->static_eval != SCORE_NONE) return 48 - (st - 1)->static_eval;
+  if (st->move == NULL_MOVE && (st - 1)->static_eval != SCORE_NONE) return NULL_MOVE_TEMPO - (st - 1)->static_eval;
   return evaluate(pos, alpha, beta);
 }
 
@@ -28,9 +33,9 @@ Score search_child(Position& pos, Move m, bool check, Score alpha, Score beta, D
   pos.make_move_known_check(m, check);
   Score v;
   if (PV)
-    v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, c - 8) : -quiesce_pv(pos, -beta, -alpha, c - 8);
+    v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, c - DEPTH_PER_PLY) : -quiesce_pv(pos, -beta, -alpha, c - DEPTH_PER_PLY);
   else
-    v = check ? -quiesce_in_check(pos, -beta, -alpha, c - 8) : -quiesce(pos, -beta, -alpha, c - 8);
+    v = check ? -quiesce_in_check(pos, -beta, -alpha, c - DEPTH_PER_PLY) : -quiesce(pos, -beta, -alpha, c - DEPTH_PER_PLY);
   pos.unmake_move(m);
   return v;
 }
@@ -63,8 +68,9 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
   PlyState* st = pos.state;
   uint32_t child_pv[PV_BUFFER];
   start_line<PV>(st, child_pv);
-  if (st->is_draw) return st->ply < 128 ? draw_score[pos.side_to_move] : evaluate(pos, 32750, 32750);
-  if (st->ply > PLY_LIMIT || node_out_of_room(pos)) return evaluate(pos, 32750, 32750);
+  if (st->is_draw)
+    return st->ply < QS_DRAW_PLY_LIMIT ? draw_score[pos.side_to_move] : evaluate(pos, FULL_EVAL_WINDOW, FULL_EVAL_WINDOW);
+  if (st->ply > PLY_LIMIT || node_out_of_room(pos)) return evaluate(pos, FULL_EVAL_WINDOW, FULL_EVAL_WINDOW);
 
   const int f = c >= 0 ? 0 : -1;
   const uint64_t key = st->key ^ pos.rule50_key();
@@ -78,8 +84,8 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
       return tt_value;
   }
 
-  const int eval_alpha = PV ? 32750 : alpha - lazy_margin_below;
-  const int eval_beta = PV ? 32750 : beta + lazy_margin_above;
+  const int eval_alpha = PV ? FULL_EVAL_WINDOW : alpha - lazy_margin_below;
+  const int eval_beta = PV ? FULL_EVAL_WINDOW : beta + lazy_margin_above;
   Score stand_pat;
   if (found) {
     const Score stored = tt::eval(e);
@@ -102,25 +108,32 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
   if (PV) alpha = std::max(alpha, stand_pat);
   init_selector_quiesce(pos, tt_move, c, move_to(st->move));
   Score best = stand_pat;
-  const Score base = stand_pat + 102;
+  const Score base = stand_pat + QS_FUTILITY_MARGIN;
   Move best_move = 0;
   while (Move m = next_move(pos)) {
     const bool check = move_checks(pos, m);
     const bool promotion = move_kind(m) == PROMOTION;
-    if (!check && stand_pat >= -14999 && !is_advanced_pawn_move(pos, m)) {
+    const bool futile = !check && stand_pat > -SURE_WIN && !is_advanced_pawn_move(pos, m);
+    if (futile) {
       const Score gain = base + (move_kind(m) == EN_PASSANT ? 0 : quiesce_piece_value[pos.board[move_to(m)]]);
       if (alpha >= gain) {
         best = std::max(best, gain);
         continue;
       }
-      if (alpha >= base && !pos.see_at_least(m, 1)) {
+    }
+    bool see_passed = false;  // an exchange that wins at least 1 does not lose
+    if (futile && alpha >= base) {
+      if (!pos.see_at_least(m, 1)) {
         best = std::max(best, base);
         continue;
       }
+      see_passed = true;
     }
-    if (!promotion && !pos.see_at_least(m, 0)) continue;
-
+    if (!promotion && !see_passed && !pos.see_at_least(m, 0)) continue;
+    // Only after the exchange tests: into a large table a prefetch costs a page walk, wasted on a
+    // capture they drop (measured slower when issued before them).
     prefetch_after(pos, m);
+
     if (!pos.is_legal(m)) continue;
     const Score v = search_child<PV>(pos, m, check, alpha, beta, c);
     if (raise_best<PV>(st, m, v, child_pv, beta, alpha, best, best_move)) {
@@ -157,7 +170,7 @@ Score quiesce_check_node(Position& pos, Score alpha, Score beta, Depth c) {
   Move best_move = 0;
   while (Move m = next_move(pos)) {
     const bool check = move_checks(pos, m);
-    if (best >= -29999 && !is_capture_like(pos, m) && !pos.see_at_least(m, 0)) continue;
+    if (best > -MATE_RANGE && !is_capture_like(pos, m) && !pos.see_at_least(m, 0)) continue;
     prefetch_after(pos, m);
     if (!pos.is_legal(m)) continue;
     const Score v = search_child<PV>(pos, m, check, alpha, beta, c);

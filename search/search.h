@@ -54,9 +54,10 @@ inline bool futility_prunes(Score static_eval, Depth d2, Score alpha) {
   return d2 <= 55 && static_eval + 160 * (d2 >> 3) + 204 <= alpha;
 }
 
-// Razoring: 0 none, 1 return quiescence of the full window, 2 first test below alpha - 383.
+// Razoring: 0 none, 1 return quiescence of the full window, 2 first test below alpha - RAZOR_MARGIN + 1.
+constexpr Score RAZOR_MARGIN = 384;
 inline int razoring_kind(Depth d, bool has_tt_move, Score eval, Score alpha) {
-  if (d > 31 || has_tt_move || eval + 384 > alpha) return 0;
+  if (d > 31 || has_tt_move || eval + RAZOR_MARGIN > alpha) return 0;
   return d <= 15 ? 1 : 2;
 }
 

@@ -91,7 +91,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     Score early;
     if (node_ends_early(pos, in_check, alpha, beta, early)) return early;
   } else if (node_out_of_room(pos)) {
-    return evaluate(pos, 32750, 32750);
+    return evaluate(pos, FULL_EVAL_WINDOW, FULL_EVAL_WINDOW);
   }
 
   (st + 2)->killers[0] = (st + 2)->killers[1] = 0;
@@ -113,9 +113,9 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
   } else {
     Score eval;
     node_static_eval(pos, e, found, key, tt_value, eval);
-    if (!st->no_null && !root && d <= 55) {
-      const int margin = reverse_futility_margin[d >> 3];
-      if (eval <= 14999 && eval - margin >= beta && st->non_pawn_weight[us] != 0) return eval - margin;
+    if (!st->no_null && !root && d <= REVERSE_FUTILITY_DEPTH) {
+      const int margin = reverse_futility_margin[d / DEPTH_PER_PLY];
+      if (eval < SURE_WIN && eval - margin >= beta && st->non_pawn_weight[us] != 0) return eval - margin;
     }
     if (tt_move == 0 && d > 39) {
       st->no_null = 1;
@@ -131,12 +131,13 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
   int n = 0;
   Score best = -SCORE_NONE;
   Move best_move = 0;
-  uint32_t quiets[64];
+  uint32_t quiets[QUIET_LIST_SIZE];
   int quiet_count = 0;
   uint32_t child_pv[PV_BUFFER];
 
   while (Move m = next_move(pos)) {
     if (m == st->excluded_move) continue;
+    prefetch_after(pos, m);
     RootLine* line = nullptr;
     if (root) {
       const int li = find_root_line(w, m);
@@ -152,18 +153,18 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     const bool capture_like = is_capture_like(pos, m);
     const bool check = move_checks(pos, m);
 
-    int ext = check_extension(pos, loop, m, k, check);
+    SeeKnown see = SEE_UNKNOWN;
+    int ext = check_extension(pos, loop, m, k, check, see);
     if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = 8;
     if (!root && !singular_extension(pos, loop, m, k, ext)) return 0;
 
-    const Depth new_depth = d - 8 + ext;
+    const Depth new_depth = d - DEPTH_PER_PLY + ext;
 
-    if (!root && best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha)) {
+    if (!root && best > -MATE_RANGE && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha, see)) {
       n = k;
       continue;
     }
 
-    prefetch_after(pos, m);
     if (!root && !pos.is_legal(m)) continue;
     n = k;
     pos.make_move_known_check(m, check);
@@ -212,7 +213,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
       } else {
         line->score = -SCORE_NONE;
         best = std::max(best, v);
-        if (!capture_like && m != best_move && quiet_count < 64) quiets[quiet_count++] = m;
+        if (!capture_like && m != best_move && quiet_count < QUIET_LIST_SIZE) quiets[quiet_count++] = m;
         continue;
       }
     }
@@ -229,12 +230,12 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
         alpha = v;
       }
     }
-    if (!capture_like && m != best_move && quiet_count < 64) quiets[quiet_count++] = m;
+    if (!capture_like && m != best_move && quiet_count < QUIET_LIST_SIZE) quiets[quiet_count++] = m;
   }
 
   if (best == -SCORE_NONE) {
     best = st->excluded_move ? alpha : in_check ? st->ply - MATE_SCORE : draw_score[us];
-    store_fresh(key, best, st->static_eval, best >= beta ? BOUND_LOWER : BOUND_UPPER, d / 8, 0, st->ply);
+    store_fresh(key, best, st->static_eval, best >= beta ? BOUND_LOWER : BOUND_UPPER, d / DEPTH_PER_PLY, 0, st->ply);
     return best;
   }
   if (best_move) {
@@ -243,6 +244,6 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     reward_refuted_if_quiet(pos, d, in_check);
   }
   const uint8_t bound = best >= beta ? BOUND_LOWER : best_move ? BOUND_EXACT : BOUND_UPPER;
-  store_fresh(key, best, st->static_eval, bound, d / 8, best_move, st->ply);
+  store_fresh(key, best, st->static_eval, bound, d / DEPTH_PER_PLY, best_move, st->ply);
   return best;
 }

@@ -11,6 +11,33 @@ Score draw_score[2];
 
 namespace {
 
+// Running average of the evaluation change a quiet move brings: the expected change (two tempi)
+// and the averaging speed.
+constexpr int GAIN_EXPECTED = 56;
+constexpr int GAIN_AVERAGE_SHIFT = 4;
+// An in-search tablebase result is stored this much deeper than the node, within the table's range.
+constexpr Depth TB_STORE_EXTRA = 48;
+constexpr Depth TB_STORE_MAX = 1016;
+// The main worker checks the clock once in this many node entries.
+constexpr int CLOCK_CHECK_CALLS = 4096;
+// Null move: least depth, evaluation margin over beta, depth from which it needs no static
+// evaluation above beta and from which a fail-high is verified, analysis mode's mobility test.
+constexpr Depth NULL_MOVE_MIN_DEPTH = 15;
+constexpr Score NULL_MOVE_MARGIN = 48;
+constexpr Depth NULL_MOVE_VERIFY_DEPTH = 95;
+constexpr Depth NULL_MOVE_MOBILITY_DEPTH = 63;
+// A null move that loses this much after a reduced move reveals a threat; the move is searched
+// this much deeper, or refuted at once when its reduction was no deeper.
+constexpr Score THREAT_MARGIN = 100;
+constexpr Depth THREAT_EXTENSION = 16;
+// ProbCut: least depth, margin above beta, reduction.
+constexpr Depth PROBCUT_MIN_DEPTH = 39;
+constexpr Score PROBCUT_MARGIN = 160;
+constexpr Depth PROBCUT_REDUCTION = 32;
+// Internal iterative deepening: least depth and the margin of a promising non-cut node.
+constexpr Depth IID_MIN_DEPTH = 63;
+constexpr Score IID_MARGIN = 102;
+
 bool is_quiet_move(const Position& pos, Move m) { return !is_capture_like(pos, m); }
 
 }  // namespace
@@ -20,15 +47,15 @@ Score node_static_eval(Position& pos, HashEntry* e, bool found, uint64_t key, Sc
   PlyState* st = pos.state;
   if (found) {
     const Score stored = tt::eval(e);
-    st->static_eval = stored != SCORE_NONE ? stored : evaluate(pos, 32750, 32750);
+    st->static_eval = stored != SCORE_NONE ? stored : evaluate(pos, FULL_EVAL_WINDOW, FULL_EVAL_WINDOW);
     eval = st->static_eval;
     if (tt_value != SCORE_NONE && (tt::bound(e) & (tt_value > eval ? BOUND_LOWER : BOUND_UPPER))) eval = tt_value;
   } else {
     // After a null move the parent's evaluation from the other side, plus the tempo, stands in.
     if (st->move == NULL_MOVE && (st - 1)->static_eval != SCORE_NONE)
-      st->static_eval = 48 - (st - 1)->static_eval;
+      st->static_eval = NULL_MOVE_TEMPO - (st - 1)->static_eval;
     else
-      st->static_eval = evaluate(pos, 32750, 32750);
+      st->static_eval = evaluate(pos, FULL_EVAL_WINDOW, FULL_EVAL_WINDOW);
     eval = st->static_eval;
     hash_store_eval(e, key, SCORE_NONE, st->static_eval, 0, st->ply);
   }
@@ -37,7 +64,7 @@ Score node_static_eval(Position& pos, HashEntry* e, bool found, uint64_t key, Sc
       (st - 1)->static_eval != SCORE_NONE && st->material_key == (st - 1)->material_key) {
     const Square to = move_to(st->move);
     int32_t& g = pos.data->gain_history[pos.board[to]][move_from(st->move)][to];
-    g += (56 - st->static_eval - (st - 1)->static_eval - g) >> 4;
+    g += (GAIN_EXPECTED - st->static_eval - (st - 1)->static_eval - g) >> GAIN_AVERAGE_SHIFT;
   }
   return st->static_eval;
 }
@@ -56,7 +83,7 @@ bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d,
   else if (pieces <= nalimov_max_men)
     s = nalimov_probe_fn(pos, alpha, beta);
   if (s == SCORE_NONE) return false;
-  hash_store_tablebase(e, key, s, std::min(d + 48, 1016) / 8, st->ply);
+  hash_store_tablebase(e, key, s, std::min(d + TB_STORE_EXTRA, TB_STORE_MAX) / DEPTH_PER_PLY, st->ply);
   score = s;
   return true;
 }
@@ -64,7 +91,7 @@ bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d,
 void count_call_for_clock(const Position& pos) {
   if (pos.worker != worker_pool.workers[0]) return;
   MainWorker* main = static_cast<MainWorker*>(pos.worker);
-  if (++main->calls_since_check > 4095) {
+  if (++main->calls_since_check >= CLOCK_CHECK_CALLS) {
     check_time_and_report();
     main->calls_since_check = 0;
   }
@@ -89,7 +116,7 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
   Move tt_move = found ? Move(tt::move(e)) : NO_MOVE;
   const Score tt_value = found ? value_from_hash(tt::raw_value(e), st->ply) : SCORE_NONE;
 
-  if (found && tt_value != SCORE_NONE && tt::depth(e) * 8 + 7 >= d) {
+  if (found && tt_value != SCORE_NONE && tt::depth(e) * DEPTH_PER_PLY + DEPTH_PER_PLY - 1 >= d) {
     const uint8_t bound = tt::bound(e);
     if (tt_value >= beta && (bound & BOUND_LOWER)) {
       if (tt_move) {
@@ -115,40 +142,41 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
       const int razor = razoring_kind(d, tt_move != 0, eval, alpha);
       if (razor == 1) return quiesce(pos, alpha, beta, 0);
       if (razor == 2) {
-        const Score v = quiesce(pos, alpha - 384, alpha - 383, 0);
-        if (v <= alpha - 384) return v;
+        const Score v = quiesce(pos, alpha - RAZOR_MARGIN, alpha - RAZOR_MARGIN + 1, 0);
+        if (v <= alpha - RAZOR_MARGIN) return v;
       }
 
       // Reverse futility.
-      if (d <= 55) {
-        const int margin = reverse_futility_margin[d >> 3];
-        if (eval <= 14999 && eval - margin >= beta && st->non_pawn_weight[us] != 0) return eval - margin;
+      if (d <= REVERSE_FUTILITY_DEPTH) {
+        const int margin = reverse_futility_margin[d / DEPTH_PER_PLY];
+        if (eval < SURE_WIN && eval - margin >= beta && st->non_pawn_weight[us] != 0) return eval - margin;
       }
 
       // Null move.
-      if (d > 15 && eval >= beta + 48 && (st->static_eval >= beta || d > 95) && st->non_pawn_weight[us] != 0 &&
-          !(worker_pool.analysis_mode && d > 63 && !has_two_mobile_pieces(pos))) {
+      if (d > NULL_MOVE_MIN_DEPTH && eval >= beta + NULL_MOVE_MARGIN &&
+          (st->static_eval >= beta || d > NULL_MOVE_VERIFY_DEPTH) && st->non_pawn_weight[us] != 0 &&
+          !(worker_pool.analysis_mode && d > NULL_MOVE_MOBILITY_DEPTH && !has_two_mobile_pieces(pos))) {
         const Depth r =
             null_move_reduction(d, eval, beta, cut_node, tt_move != 0, worker_pool.tactical_mode);
         st->sel_end = (st - 1)->sel_end;
         pos.make_null_move();
         (st + 1)->no_null = 1;
-        Score v = d - r <= 7 ? -quiesce(pos, -beta, -beta + 1, 0)
+        Score v = d - r < DEPTH_PER_PLY ? -quiesce(pos, -beta, -beta + 1, 0)
                              : -search_zero_window(pos, -beta, -beta + 1, d - r, !cut_node);
         (st + 1)->no_null = 0;
         pos.unmake_null_move();
         if (stopped()) return 0;
 
         // A reduced move that lets a strong threat through is searched again at full depth.
-        if ((st - 1)->reduction != 0 && (v < beta - 100 || v < -30000)) {
-          if ((st - 1)->reduction <= 16) return beta - 1;
-          d += 16;
+        if ((st - 1)->reduction != 0 && (v < beta - THREAT_MARGIN || v < -MATE_RANGE)) {
+          if ((st - 1)->reduction <= THREAT_EXTENSION) return beta - 1;
+          d += THREAT_EXTENSION;
         }
         if (v >= beta) {
-          if (v >= 30000) v = beta;
-          if (d <= 95 && beta >= -14999 && beta <= 14999) return v;
+          if (v >= MATE_RANGE) v = beta;
+          if (d <= NULL_MOVE_VERIFY_DEPTH && beta > -SURE_WIN && beta < SURE_WIN) return v;
           st->no_null = 1;
-          const Score w = d - r <= 7 ? quiesce(pos, beta - 1, beta, 0)
+          const Score w = d - r < DEPTH_PER_PLY ? quiesce(pos, beta - 1, beta, 0)
                                      : search_zero_window(pos, beta - 1, beta, d - r, false);
           st->no_null = 0;
           if (stopped()) return 0;
@@ -157,24 +185,25 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
       }
 
       // ProbCut: a capture that beats beta by a margin at reduced depth.
-      if (d > 39 && beta >= -29999 && beta <= 29999) {
+      if (d > PROBCUT_MIN_DEPTH && beta > -MATE_RANGE && beta < MATE_RANGE) {
         init_selector_probcut(pos, tt_move, Position::piece_value_table()[st->captured]);
         while (Move m = next_move(pos)) {
           prefetch_after(pos, m);
           if (!pos.is_legal(m)) continue;
           pos.make_move(m);
-          const Score v = -search_zero_window(pos, -beta - 160, -beta - 159, d - 32, !cut_node);
+          const Score v = -search_zero_window(pos, -beta - PROBCUT_MARGIN, -beta - PROBCUT_MARGIN + 1,
+                                              d - PROBCUT_REDUCTION, !cut_node);
           pos.unmake_move(m);
           if (stopped()) return 0;
-          if (v >= beta + 160) return v;
+          if (v >= beta + PROBCUT_MARGIN) return v;
         }
       }
     }
 
     // Internal iterative deepening for a hash move.
-    if (d > 63 && tt_move == 0 && (cut_node || st->static_eval + 102 >= beta)) {
+    if (d > IID_MIN_DEPTH && tt_move == 0 && (cut_node || st->static_eval + IID_MARGIN >= beta)) {
       st->no_null = 1;
-      search_zero_window(pos, alpha, beta, d - 16 - (d >> 5) * 8, cut_node);
+      search_zero_window(pos, alpha, beta, d - 2 * DEPTH_PER_PLY - (d >> 5) * DEPTH_PER_PLY, cut_node);
       st->no_null = 0;
       if (stopped()) return 0;
       e = probe_hash(key, found);
@@ -185,7 +214,7 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
   const MoveLoop loop = begin_move_loop(pos, d, tt_move, e, tt_value, 0, cut_node, in_check);
   int n = 0;
   Score best = -SCORE_NONE;
-  uint32_t quiets[64];
+  uint32_t quiets[QUIET_LIST_SIZE];
   int quiet_count = 0;
 
   while (Move m = next_move(pos)) {
@@ -195,18 +224,20 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     const PieceCode pc = pos.board[move_from(m)];
     const bool capture_like = is_capture_like(pos, m);
     const bool check = move_checks(pos, m);
+    // As early as the move is known: the tests below give the cluster time to arrive.
+    if (!pruned_by_move_count(pos, loop, m, k, capture_like, check, best)) prefetch_after(pos, m);
 
-    int ext = check_extension(pos, loop, m, k, check);
+    SeeKnown see = SEE_UNKNOWN;
+    int ext = check_extension(pos, loop, m, k, check, see);
     if (!singular_extension(pos, loop, m, k, ext)) return 0;
 
-    const Depth new_depth = d - 8 + ext;
+    const Depth new_depth = d - DEPTH_PER_PLY + ext;
 
-    if (best >= -29999 && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha)) {
+    if (best > -MATE_RANGE && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha, see)) {
       n = k;
       continue;
     }
 
-    prefetch_after(pos, m);
     if (!pos.is_legal(m)) continue;
     n = k;
     pos.make_move_known_check(m, check);
@@ -218,21 +249,21 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     if (v > best) {
       if (v > alpha) {
         update_quiet_stats(pos, in_check, m, d, quiets, quiet_count);
-        store_fresh(key, v, st->static_eval, BOUND_LOWER, d / 8, m, st->ply);
+        store_fresh(key, v, st->static_eval, BOUND_LOWER, d / DEPTH_PER_PLY, m, st->ply);
         return v;
       }
       best = v;
     }
-    if (!capture_like && quiet_count < 64) quiets[quiet_count++] = m;
+    if (!capture_like && quiet_count < QUIET_LIST_SIZE) quiets[quiet_count++] = m;
   }
 
   if (best == -SCORE_NONE) {
     const Score result = st->excluded_move ? alpha : in_check ? st->ply - MATE_SCORE : draw_score[us];
     const uint8_t bound = !st->excluded_move && result >= beta ? BOUND_LOWER : BOUND_UPPER;
-    store_fresh(key, result, st->static_eval, bound, d / 8, 0, st->ply);
+    store_fresh(key, result, st->static_eval, bound, d / DEPTH_PER_PLY, 0, st->ply);
     return result;
   }
   reward_refuted_if_quiet(pos, d, in_check);
-  store_fresh(key, best, st->static_eval, BOUND_UPPER, d / 8, 0, st->ply);
+  store_fresh(key, best, st->static_eval, BOUND_UPPER, d / DEPTH_PER_PLY, 0, st->ply);
   return best;
 }

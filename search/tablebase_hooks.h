@@ -2,6 +2,8 @@
 // All stay null / 0 while no tablebase is configured.
 #pragma once
 
+#include <atomic>
+
 #include "board/position.h"
 
 using TablebaseProbe = Score (*)(Position& pos, int alpha, int beta);
@@ -20,3 +22,10 @@ extern uint8_t tb_root_hit;
 
 constexpr Score TB_WIN_SCORE = 29999;
 constexpr Score TB_WIN_MIN = 28001;
+
+// A probe's hit, written as the node counts are: the main worker sums the counters while the
+// workers search.
+inline void count_tb_hit(Position& pos) {
+  std::atomic_ref<uint64_t> hits(pos.tb_hits);
+  hits.store(hits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}

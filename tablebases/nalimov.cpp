@@ -1,8 +1,6 @@
 #include "tablebases/nalimov.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "search/tablebase_hooks.h"
 #include "tablebases/nalimov_access.h"
@@ -10,7 +8,7 @@
 
 bool nalimov_enabled = false;
 int32_t nalimov_cache_mb = 32;
-void* nalimov_cache = nullptr;
+bool nalimov_cache = false;
 
 void collect_piece_squares(int32_t counts[], int i, uint8_t squares[], int k, Bitboard bb) {
   int n = 0;
@@ -50,7 +48,7 @@ Score nalimov_probe(Position& pos, int, int) {
   const uint64_t index = nalimov_index(id, side)(first, second, ep == NO_SQUARE ? 127 : ep, swapped);
   const int v = nalimov_value(id, side, index);
   if (v == 32767) return SCORE_NONE;
-  ++pos.tb_hits;
+  count_tb_hit(pos);
   const int ply = pos.state->ply;
   if (v > 0) return 2 * v - 32833 - ply;
   if (v < 0) return 2 * v + 32832 + ply;
@@ -58,8 +56,8 @@ Score nalimov_probe(Position& pos, int, int) {
 }
 
 static void free_cache() {
-  if (nalimov_cache) ::operator delete(nalimov_cache, std::align_val_t(64));
-  nalimov_cache = nullptr;
+  if (nalimov_cache) nalimov_detach_cache();
+  nalimov_cache = false;
 }
 
 static void announce() {
@@ -77,10 +75,8 @@ void nalimov_set_cache(int mb, bool report) {
     free_cache();
   }
   nalimov_cache_mb = mb;
-  const size_t bytes = size_t(mb) << 20;
-  nalimov_cache = ::operator new(bytes, std::align_val_t(64), std::nothrow);
-  // Without a buffer the access code keeps no cache rather than being handed a missing one.
-  if (nalimov_cache) nalimov_attach_cache(nalimov_cache, bytes);
+  // The library allocates the cache itself; when it cannot, the tables are read without one.
+  nalimov_cache = nalimov_attach_cache(size_t(mb) << 20);
   if (report) announce();
 }
 
@@ -94,7 +90,8 @@ static void switch_nalimov_off() {
 
 void nalimov_path_changed(const std::string& text) {
   if (text.empty() || text == "<empty>") {
-    if (nalimov_cache) switch_nalimov_off();
+    // Probing can be on without a cache (the library could not have one).
+    if (nalimov_enabled || nalimov_cache) switch_nalimov_off();
     return;
   }
   char buffer[1024];

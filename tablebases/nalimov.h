@@ -8,7 +8,8 @@
 
 extern bool nalimov_enabled;
 extern int32_t nalimov_cache_mb;
-extern void* nalimov_cache;
+// Whether the tables' block cache exists (the library keeps it, sized by nalimov_cache_mb).
+extern bool nalimov_cache;
 
 Score nalimov_probe(Position& pos, int alpha, int beta);
 void nalimov_path_changed(const std::string& text);

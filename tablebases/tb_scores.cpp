@@ -14,7 +14,7 @@ Score syzygy_wdl_score(Position& pos, int, int) {
   int success;
   const int w = syzygy_probe_wdl(pos, success);
   if (!success) return SCORE_NONE;
-  ++pos.tb_hits;
+  count_tb_hit(pos);
   const int r = tb_fifty_move_rule ? 1 : 0;
   return w > r ? TB_WIN_SCORE : w < -r ? -TB_WIN_SCORE : 0;
 }
@@ -23,7 +23,7 @@ Score syzygy_dtz_score(Position& pos, int alpha, int beta) {
   int success;
   const int d = syzygy_probe_dtz(pos, success);
   if (!success) return syzygy_wdl_score(pos, alpha, beta);
-  ++pos.tb_hits;
+  count_tb_hit(pos);
   const int h = pos.state->halfmove_clock;
   if (d > 0) {
     if (tb_fifty_move_rule && d + h >= 100) return 0;

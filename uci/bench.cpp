@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -91,6 +92,20 @@ std::string trim_line(const std::string& line) {
   return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
+// "default" is looked up in the working folder first, then beside the program (the build puts a
+// copy there), so "bench" runs from the project root and from the build folder alike. A named
+// file is read from the working folder only.
+bool open_bench_file(const std::string& word, const std::string& name, std::ifstream& file) {
+  file.open(name);
+  if (file || word != "default") return bool(file);
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return false;
+  file.clear();
+  file.open(program.parent_path() / name);
+  return bool(file);
+}
+
 }  // namespace
 
 void run_bench(Position& current, std::istream& words) {
@@ -118,8 +133,8 @@ void run_bench(Position& current, std::istream& words) {
     fens.push_back(position_to_fen(current));
   } else {
     const std::string name = word[3] == "default" ? "benchpos.txt" : word[3];
-    std::ifstream file(name);
-    if (!file) {
+    std::ifstream file;
+    if (!open_bench_file(word[3], name, file)) {
       print_whole(std::cerr, "Unable to open file " + name + "\n");
       return;
     }

@@ -49,8 +49,9 @@ bool read_number(const std::string& word, int64_t lo, uint64_t hi, uint64_t& mag
   if (i >= word.size() || word[i] < '0' || word[i] > '9') return false;
   uint64_t v = 0;
   for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
-    if (v > (UINT64_MAX - 9) / 10) return false;
-    v = v * 10 + uint64_t(word[i] - '0');
+    const uint64_t digit = uint64_t(word[i] - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
   }
   if (negative ? v > uint64_t(-lo) : v > hi) return false;
   magnitude = v;

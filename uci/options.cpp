@@ -127,6 +127,15 @@ bool read_decimal(const std::string& text, int32_t& out) {
   return true;
 }
 
+// "true" and "false" count in any letter case ("TRUE" from a GUI means on); the other check
+// words only as written.
+bool is_any_case(const std::string& text, const char* word) {
+  size_t i = 0;
+  for (; word[i]; ++i)
+    if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+  return i == text.size();
+}
+
 }  // namespace
 
 int32_t option_as_int(const OptionRecord& record) {
@@ -135,7 +144,7 @@ int32_t option_as_int(const OptionRecord& record) {
     return read_decimal(record.current_value, v) ? v : 0;
   }
   const std::string& t = record.current_value;
-  return t == "true" || t == "yes" || t == "1";
+  return is_any_case(t, "true") || t == "yes" || t == "1";
 }
 
 int32_t option_as_int(const std::string& name) {
@@ -152,8 +161,8 @@ std::string option_current_text(const OptionRecord& record) {
 void option_assign(OptionRecord& record, const std::string& value) {
   if (record.type != "button") {
     if (value.empty()) return;
-    if (record.type == "check" && value != "true" && value != "false" && value != "yes" && value != "no" &&
-        value != "1" && value != "0")
+    if (record.type == "check" && !is_any_case(value, "true") && !is_any_case(value, "false") && value != "yes" &&
+        value != "no" && value != "1" && value != "0")
       return;
     if (record.type == "spin") {
       int32_t v = 0;

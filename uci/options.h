@@ -47,7 +47,8 @@ void build_option_table();
 // The record of that name (any letter case), or null. Never creates a record.
 OptionRecord* find_option(const std::string& name);
 
-// Spin: the current value as a decimal number; other types: 1 for "true", "yes" or "1", else 0.
+// Spin: the current value as a decimal number; other types: 1 for "true" (any letter case), "yes"
+// or "1", else 0.
 int32_t option_as_int(const OptionRecord& record);
 // The same by name; 0 for a name that this build does not have.
 int32_t option_as_int(const std::string& name);

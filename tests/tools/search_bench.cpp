@@ -1,7 +1,18 @@
-// Speed of the search: nodes per second of fixed-depth searches over a fixed set of positions with
-// 1, 2, 4 and 8 workers. Usage: talvero-search-bench [depth] [worker counts...]
+// Speed of the search over a file of positions (benchpos.txt by default), one search per position.
+// Prints per position the moves made, the reported nodes and the time, then the totals with raw
+// moves made per second and reported nodes per second. The per-position counts of two builds at a
+// fixed depth with one thread must match where only speed changed (run from the project root):
+//   diff <(old/talvero-search-bench depth 12 2>&1 | grep ^pos | cut -d' ' -f1-6) <(new/talvero-search-bench depth 12 2>&1 | grep ^pos | cut -d' ' -f1-6)
+// Usage: talvero-search-bench [depth N | movetime MS] [hash MB] [threads N] [file PATH] [repeat N]
+// Defaults: depth 12, hash 128, threads 1, file benchpos.txt, repeat 1. Search output goes to
+// /dev/null unless "verbose" is given. Moves per processor second is the steadier figure on a
+// loaded machine (one thread).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "search/hash_table.h"
@@ -13,49 +24,96 @@
 
 namespace {
 
-const char* const POSITIONS[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-    "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10",
-    "2r3k1/pp3ppp/4p3/3pP3/3P4/P4N2/1P3PPP/2R3K1 w - - 0 25",
-};
+std::vector<std::string> read_positions(const char* name) {
+  std::vector<std::string> fens;
+  std::ifstream file(name);
+  std::string line;
+  while (std::getline(file, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty()) fens.push_back(line);
+  }
+  return fens;
+}
+
+uint64_t moves_made(const WorkerPool& pool) {
+  uint64_t s = 0;
+  for (int i = 0; i < pool.workers_used; ++i) s += read_counter(pool.workers[i]->position->nodes);
+  return s;
+}
+
+// Processor time of the whole process: with the searching threads alone busy, it counts their work
+// and not the time the system gave to other programs.
+int64_t cpu_us() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int depth = argc > 1 ? std::atoi(argv[1]) : 10;
-  std::vector<int> counts;
-  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {1, 2, 4, 8};
+  int depth = 12, movetime = 0, hash_mb = 128, threads = 1, repeat = 1;
+  bool verbose = false;
+  const char* file = "benchpos.txt";
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (word == "verbose") verbose = true;
+    else if (!has_value) break;
+    else if (word == "depth") depth = std::atoi(argv[++i]);
+    else if (word == "movetime") movetime = std::atoi(argv[++i]);
+    else if (word == "hash") hash_mb = std::atoi(argv[++i]);
+    else if (word == "threads") threads = std::atoi(argv[++i]);
+    else if (word == "file") file = argv[++i];
+    else if (word == "repeat") repeat = std::atoi(argv[++i]);
+  }
+  const std::vector<std::string> fens = read_positions(file);
+  if (fens.empty()) {
+    std::fprintf(stderr, "no positions in %s\n", file);
+    return 1;
+  }
+
+  // The search's own lines would swamp the figures.
+  if (!verbose && !std::freopen("/dev/null", "w", stdout)) return 1;
+  FILE* out = stderr;
 
   build_option_table();
   init_engine_tables();
   init_worker_pool(worker_pool);
-  resize_hash(64);
+  resize_hash(uint64_t(hash_mb));
+  set_worker_count(worker_pool, threads);
 
   static Position pos;
-  for (int n : counts) {
-    set_worker_count(worker_pool, n);
-    uint64_t nodes = 0;
-    const int64_t start = steady_ms();
-    for (const char* fen : POSITIONS) {
+  uint64_t all_moves = 0, all_reported = 0;
+  int64_t all_ms = 0, all_cpu_us = 0;
+  for (int r = 0; r < repeat; ++r) {
+    for (size_t i = 0; i < fens.size(); ++i) {
       clear_search_state();
-      pos.set_from_fen(fen, false, worker_pool.workers[0]);
+      pos.set_from_fen(fens[i], false, worker_pool.workers[0]);
       SearchLimits limits{};
-      limits.start_ms = steady_ms();
-      limits.depth = depth;
+      if (movetime) limits.movetime = movetime;
+      else limits.depth = depth;
+      const int64_t start = steady_ms(), cpu_start = cpu_us();
+      limits.start_ms = start;
       start_search(worker_pool, pos, limits);
       wait_until_idle(worker_pool.workers[0]);
-      for (int i = 0; i < worker_pool.workers_used; ++i) nodes += worker_pool.workers[i]->position->nodes;
+      const int64_t ms = steady_ms() - start;
+      all_cpu_us += cpu_us() - cpu_start;
+      const uint64_t moves = moves_made(worker_pool), reported = total_nodes(worker_pool);
+      std::fprintf(out, "pos %zu moves %llu nodes %llu ms %lld\n", i + 1, (unsigned long long)moves,
+                   (unsigned long long)reported, (long long)ms);
+      all_moves += moves;
+      all_reported += reported;
+      all_ms += ms;
     }
-    const int64_t ms = steady_ms() - start;
-    std::fprintf(stderr, "workers %d depth %d: %llu nodes in %lld ms, %llu nps\n", n, depth,
-                 (unsigned long long)nodes, (long long)ms, (unsigned long long)(ms ? nodes * 1000 / ms : 0));
   }
+  const int64_t ms = all_ms ? all_ms : 1, cpu = all_cpu_us ? all_cpu_us : 1;
+  std::fprintf(out, "total moves %llu nodes %llu time %lld ms: %llu moves/s %llu nodes/s (threads %d hash %d)\n",
+               (unsigned long long)all_moves, (unsigned long long)all_reported, (long long)all_ms,
+               (unsigned long long)(all_moves * 1000 / uint64_t(ms)),
+               (unsigned long long)(all_reported * 1000 / uint64_t(ms)), threads, hash_mb);
+  std::fprintf(out, "processor time %lld ms: %llu moves per processor second\n", (long long)(cpu / 1000),
+               (unsigned long long)(all_moves * 1000000 / uint64_t(cpu)));
   shutdown_worker_pool(worker_pool);
   return 0;
 }

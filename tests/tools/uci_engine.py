@@ -31,10 +31,10 @@ def expected_product_line():
     return line + {"generic": "", "popc": "-popc", "pext": "-pext"}[CPU]
 
 
-def run(commands, args=(), cwd=None, stdin_text=None):
+def run(commands, args=(), cwd=None, stdin_text=None, engine=ENGINE):
     """Feeds the commands (then end of input) and returns (stdout lines, stderr, exit code)."""
     text = stdin_text if stdin_text is not None else "".join(c + "\n" for c in commands)
-    proc = subprocess.run([os.path.abspath(ENGINE), *args], input=text.encode(), capture_output=True,
+    proc = subprocess.run([os.path.abspath(engine), *args], input=text.encode(), capture_output=True,
                           timeout=TIMEOUT, cwd=cwd)
     return proc.stdout.decode(errors="replace").split("\n")[:-1], proc.stderr.decode(errors="replace"), proc.returncode
 

@@ -2,6 +2,7 @@
 
 import os
 import re
+import shutil
 import sys
 import tempfile
 import unittest
@@ -9,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
 import chess_rules  # noqa: E402
-from uci_engine import Engine, EngineError, replies, run  # noqa: E402
+from uci_engine import ENGINE, Engine, EngineError, replies, run  # noqa: E402
 
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 MATE_IN_ONE = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"
@@ -75,7 +76,11 @@ class BenchFile(unittest.TestCase):
         self.assertEqual(len([l for l in out if l.startswith("bestmove")]), 1)
 
     def test_missing_default_file(self):
-        out, err = self.bench()
+        # A copy of the program with no positions file beside it.
+        program = os.path.join(self.dir.name, "talvero")
+        shutil.copy(ENGINE, program)
+        out, err, rc = run([], args=("bench",), cwd=self.dir.name, engine=program)
+        self.assertEqual(rc, 0, err)
         self.assertEqual(err, "Unable to open file benchpos.txt\n")
         self.assertFalse(any(l.startswith("bestmove") for l in out))
         self.assertIn("info string 1 thread used", out)
@@ -92,6 +97,43 @@ class BenchFile(unittest.TestCase):
         self.assertTrue(err.startswith("30 bench positions\n"), err)
         self.assertNotIn("Invalid position", err)
         self.assertEqual(len([l for l in out if l.startswith("bestmove")]), 30)
+
+
+class DefaultFileLookup(unittest.TestCase):
+    """"default" is looked for in the working folder, then beside the program; a named file only in
+    the working folder."""
+
+    def test_working_folder_then_program_folder(self):
+        cases = [
+            # (positions beside the program, positions in the working folder, bench words, first error line)
+            (2, 0, ["8", "1", "1"], "2 bench positions"),
+            (2, 1, ["8", "1", "1", "default"], "1 bench positions"),
+            (2, 0, ["8", "1", "1", "benchpos.txt"], "Unable to open file benchpos.txt"),
+            (0, 3, ["8", "1", "1"], "3 bench positions"),
+        ]
+        for beside, here, words, first in cases:
+            with self.subTest(beside=beside, here=here, words=words), tempfile.TemporaryDirectory() as tmp:
+                folders = [os.path.join(tmp, "bin"), os.path.join(tmp, "work")]
+                for folder, count in zip(folders, (beside, here)):
+                    os.mkdir(folder)
+                    if count:
+                        with open(os.path.join(folder, "benchpos.txt"), "w") as f:
+                            f.write((ROOK_ENDING + "\n") * count)
+                program = os.path.join(folders[0], "talvero")
+                shutil.copy(ENGINE, program)
+                _, err, rc = run([], args=["bench"] + words, cwd=folders[1], engine=program)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(err.split("\n")[0], first, err)
+
+    def test_build_folder_and_any_other_folder_find_the_shipped_positions(self):
+        with open("benchpos.txt") as f:
+            shipped = len([l for l in f if l.strip()])
+        with tempfile.TemporaryDirectory() as elsewhere:
+            for cwd in (os.path.dirname(os.path.abspath(ENGINE)), elsewhere):
+                with self.subTest(cwd=cwd):
+                    _, err, rc = run([], args=("bench", "8", "1", "1"), cwd=cwd)
+                    self.assertEqual(rc, 0, err)
+                    self.assertTrue(err.startswith("%d bench positions\n" % shipped), err)
 
 
 class BenchCurrent(unittest.TestCase):

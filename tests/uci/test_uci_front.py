@@ -6,7 +6,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import BITS, EDITION, expected_product_line, replies, run, startup_length  # noqa: E402
+from uci_engine import (BITS, EDITION, Engine, EngineError, expected_product_line, replies, run,  # noqa: E402
+                        startup_length)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HASH_LINE = re.compile(r"^info string (\d+) MB (Large Page )?Hash$")
@@ -164,10 +165,45 @@ class Positions(unittest.TestCase):
                 self.assertEqual(out[:2], ["Invalid position: " + message, "Reverting to starting position"])
                 self.assertEqual(best, "b8c6", out)
 
+    def test_check_values_true_and_false_in_any_letter_case(self):
+        # Castling is written as the king taking its rook only in Chess960.
+        probe = ["position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1", "go depth 1 searchmoves e1g1 e1h1", "isready"]
+        cases = [(["TRUE"], "e1h1"), (["True"], "e1h1"), (["true", "FALSE"], "e1g1"), (["true", "False"], "e1g1"),
+                 (["true", "Yes"], "e1h1")]  # "Yes" is refused and changes nothing
+        for values, castling in cases:
+            with self.subTest(values=values):
+                out = replies(["setoption name UCI_Chess960 value " + v for v in values] + probe)
+                self.assertIn("bestmove " + castling, out)
+
     def test_quit_ends_the_loop(self):
         lines, _, rc = run(["go depth 1", "quit", "isready"])
         self.assertEqual(rc, 0)
         self.assertNotIn("readyok", lines)
+
+
+class GoLimits(unittest.TestCase):
+    def test_node_limit_reads_all_64_bits_and_the_others_32(self):
+        cases = [
+            # (go line, what the deepest iteration must satisfy)
+            ("go nodes 18446744073709551615 depth 3", lambda d: d == 3),
+            ("go depth 3 nodes 18446744073709551617", lambda d: d == 3),  # too large: no limit, not 1 node
+            ("go nodes 30000 depth 4294967299", lambda d: d > 3),  # too large: no depth limit, not 3
+        ]
+        for go, deepest in cases:
+            with self.subTest(go=go):
+                # A fresh engine each time: a misread line leaves an endless search behind.
+                engine = Engine("go")
+                try:
+                    engine.handshake([("Hash", 8)])
+                    engine.send("position startpos")
+                    engine.send(go)
+                    _, _, _, infos = engine.wait_bestmove(20)
+                except EngineError as e:
+                    self.fail(str(e))
+                finally:
+                    engine.close()
+                depths = [int(l.split()[4]) for l in infos if l.startswith("info multipv")]
+                self.assertTrue(depths and deepest(max(depths)), infos)
 
 
 if __name__ == "__main__":

@@ -152,6 +152,33 @@ TEST(BoardExchange, ThresholdTable) {
   }
 }
 
+// The searches reuse one answer for another threshold (a test passed at 0 holds at -25, one passed
+// at 1 holds at 0), so a higher threshold must never pass where a lower one failed.
+TEST(BoardExchange, AnswerFallsOnceAsTheThresholdRises) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1",
+      "4k3/8/4b3/3n4/8/8/8/3RRK2 w - - 0 1",
+      "4k3/4q3/8/4r3/8/8/4R3/4K3 w - - 0 1",
+      "4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+  };
+  TestBoard board;
+  for (const char* fen : fens) {
+    board.set(fen);
+    for (Move m : board.legal()) {
+      bool previous = true;
+      for (int t = -1000; t <= 1000; t += 25)
+        for (int threshold : {t, t + 1}) {
+          const bool now = board.pos.see_at_least(m, threshold);
+          EXPECT_FALSE(now && !previous) << fen << " " << move_text(m) << " >= " << threshold;
+          previous = now;
+        }
+    }
+  }
+}
+
 TEST(BoardDrawRules, FiftyMoveRule) {
   struct Case {
     const char* fen;

@@ -3,25 +3,11 @@
 
 #include "search/tablebase_hooks.h"
 #include "search_fixture.h"
+#include "tablebase_search_support.h"
 #include "tablebase_support.h"
 #include "tablebases/tb_scores.h"
 
 namespace {
-
-struct TablesOn {
-  TablesOn() {
-    ensure_search_setup();
-    ensure_test_tables();
-    testing::internal::CaptureStdout();
-    syzygy_path_changed(TEST_TABLES);
-    testing::internal::GetCapturedStdout();
-  }
-  ~TablesOn() {
-    testing::internal::CaptureStdout();
-    syzygy_path_changed("<empty>");
-    testing::internal::GetCapturedStdout();
-  }
-};
 
 MainWorker* search(const char* fen, int depth) {
   Position& root = main_position(fen);

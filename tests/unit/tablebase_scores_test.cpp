@@ -119,7 +119,7 @@ TEST(TablebaseScores, SyzygyPathMessages) {
   fs::remove_all(dir);
 }
 
-// No Nalimov reader is built in: every path leaves the probing off, and the cache is only recorded.
+// A folder without distance-to-mate tables leaves the probing off, and the cache is only recorded.
 TEST(TablebaseScores, NalimovStaysOffWithoutTables) {
   ensure_test_tables();
   EXPECT_EQ(printed_by(nalimov_path_changed, "<empty>"), "");
@@ -127,7 +127,7 @@ TEST(TablebaseScores, NalimovStaysOffWithoutTables) {
   nalimov_set_cache(64, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(nalimov_cache_mb, 64);
-  EXPECT_EQ(nalimov_cache, nullptr);
+  EXPECT_FALSE(nalimov_cache);
   EXPECT_EQ(printed_by(nalimov_path_changed, "tests/data/syzygy"), "info string Nalimov EGTB not available\n");
   EXPECT_EQ(nalimov_probe_fn, nullptr);
   EXPECT_EQ(nalimov_max_men, 0);

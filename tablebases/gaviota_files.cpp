@@ -1,0 +1,179 @@
+#include "tablebases/gaviota_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "tablebases/regular_file.h"
+#include "uci/output.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Shortest file whose header the library reads without running past the end, and the header
+// word that it follows as an offset without checking it against the file.
+constexpr long MIN_TABLE_BYTES = 64;
+constexpr int OFFSET_WORD = 32;
+
+bool parse_side(const std::string& name, size_t& at, int digits[5], int& men) {
+  static const char letters[5] = {'p', 'n', 'b', 'r', 'q'};
+  if (at >= name.size() || name[at] != 'k') return false;
+  ++at;
+  ++men;
+  for (; at < name.size(); ++at) {
+    const char* hit = static_cast<const char*>(std::memchr(letters, name[at], 5));
+    if (!hit) break;
+    if (++digits[hit - letters] > 3) return false;
+    ++men;
+  }
+  return true;
+}
+
+enum FileCheck { TABLE_USABLE, TABLE_NOT_REGULAR, TABLE_UNREADABLE, TABLE_DAMAGED };
+
+// Only a regular file, opened without blocking, then a look at the header.
+FileCheck check_table_file(const fs::path& path) {
+  int fd;
+  const RegularFileResult opened = open_regular_file(path.c_str(), false, fd);
+  if (opened == REGULAR_FILE_REFUSED) return TABLE_NOT_REGULAR;
+  if (opened != REGULAR_FILE_OPENED) return TABLE_UNREADABLE;
+  struct stat st;
+  FileCheck result = TABLE_USABLE;
+  if (::fstat(fd, &st) != 0) {
+    result = TABLE_UNREADABLE;
+  } else if (st.st_size < MIN_TABLE_BYTES) {
+    result = TABLE_DAMAGED;
+  } else {
+    unsigned char word[4];
+    if (::pread(fd, word, 4, OFFSET_WORD) != 4) {
+      result = TABLE_UNREADABLE;
+    } else {
+      const uint32_t offset = word[0] | word[1] << 8 | word[2] << 16 | uint32_t(word[3]) << 24;
+      if (offset > uint64_t(st.st_size)) result = TABLE_DAMAGED;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+void report(const fs::path& path, FileCheck check) {
+  const std::string p = path.string();
+  if (check == TABLE_NOT_REGULAR) uci_print_line("info string " + p + " is not a regular file");
+  if (check == TABLE_UNREADABLE) uci_print_line("info string Cannot read " + p);
+  if (check == TABLE_DAMAGED) uci_print_line("info string " + p + " is damaged");
+}
+
+struct Found {
+  std::string name;
+  fs::path path;
+  uint32_t code;
+  int men;
+  int scheme;
+};
+
+std::vector<std::string> split_folders(const char* text) {
+  std::vector<std::string> folders;
+  std::string current;
+  for (const char* c = text;; ++c) {
+    if (*c == ',' || *c == ';' || *c == 0) {
+      if (!current.empty()) folders.push_back(current);
+      current.clear();
+      if (*c == 0) break;
+    } else {
+      current += *c;
+    }
+  }
+  return folders;
+}
+
+std::string make_link_folder() {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "talvero-gaviota-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+}  // namespace
+
+bool parse_gaviota_name(const std::string& name, uint32_t& code, int& men, int& scheme) {
+  int digits[10] = {};
+  size_t at = 0;
+  men = 0;
+  if (!parse_side(name, at, digits, men) || !parse_side(name, at, digits + 5, men)) return false;
+  if (men > GAVIOTA_MAX_MEN) return false;
+  const std::string rest = name.substr(at);
+  if (rest == ".gtb") {
+    scheme = 0;
+  } else if (rest.size() == 8 && rest.compare(0, 7, ".gtb.cp") == 0 && rest[7] >= '1' && rest[7] <= '4') {
+    scheme = rest[7] - '0';
+  } else {
+    return false;
+  }
+  code = 0;
+  for (int i = 0; i < 10; ++i) code |= uint32_t(digits[i]) << (2 * i);
+  return true;
+}
+
+void remove_gaviota_links(GaviotaSelection& selection) {
+  if (!selection.folder.empty()) {
+    std::error_code ec;
+    fs::remove_all(selection.folder, ec);
+  }
+  selection.folder.clear();
+}
+
+void select_gaviota_tables(const char* text, GaviotaSelection& out) {
+  remove_gaviota_links(out);
+  out.scheme = -1;
+  out.tables = 0;
+  out.largest_men = 0;
+  std::memset(out.present, 0, sizeof out.present);
+
+  std::vector<Found> usable;
+  int per_scheme[GAVIOTA_SCHEMES] = {};
+  for (const std::string& folder : split_folders(text)) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      Found f;
+      f.name = it->path().filename().string();
+      if (!parse_gaviota_name(f.name, f.code, f.men, f.scheme)) continue;
+      f.path = fs::absolute(it->path(), ec);
+      if (ec) f.path = it->path();
+      const FileCheck check = check_table_file(f.path);
+      if (check != TABLE_USABLE) {
+        report(it->path(), check);
+        continue;
+      }
+      ++per_scheme[f.scheme];
+      usable.push_back(f);
+    }
+  }
+  // The library reads one scheme at a time: the one most tables use, the recommended 4 first on ties.
+  for (int s : {4, 3, 2, 1, 0})
+    if (per_scheme[s] && (out.scheme < 0 || per_scheme[s] > per_scheme[out.scheme])) out.scheme = s;
+  if (out.scheme < 0) return;
+
+  out.folder = make_link_folder();
+  if (out.folder.empty()) {
+    uci_print_line("info string Cannot make a temporary folder for the Gaviota tables");
+    return;
+  }
+  for (const Found& f : usable) {
+    if (f.scheme != out.scheme) continue;
+    std::error_code ec;
+    // The first folder in the list holds the table used; later copies are skipped.
+    fs::create_symlink(f.path, fs::path(out.folder) / f.name, ec);
+    if (ec) continue;
+    out.present[f.code / 64] |= uint64_t(1) << (f.code % 64);
+    ++out.tables;
+    if (f.men > out.largest_men) out.largest_men = f.men;
+  }
+}
