@@ -76,6 +76,8 @@ TEST(TunePositions, RepeatsWithTheSameScoreAreDroppedAndTheFileRoundTrips) {
                                      {"8/8/8/8/8/8/8/K5k1 w - - 0 1", 0}};
   drop_repeats(p);
   ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].fen, "8/8/8/8/8/8/8/K6k w - - 0 1");
+  EXPECT_EQ(p[1].fen, "8/8/8/8/8/8/8/K6k w - - 0 1");
   EXPECT_EQ(p[1].white_score, 0.5);
   EXPECT_EQ(p[2].fen, "8/8/8/8/8/8/8/K5k1 w - - 0 1");
   const std::string path = testing::TempDir() + "/positions.txt";

@@ -31,7 +31,11 @@ std::vector<LabelledPosition> read_position_file(const std::string& path) {
 void drop_repeats(std::vector<LabelledPosition>& positions) {
   std::unordered_set<std::string> seen;
   size_t kept = 0;
-  for (LabelledPosition& p : positions)
-    if (seen.insert(p.fen + ';' + std::to_string(p.white_score)).second) positions[kept++] = std::move(p);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (!seen.insert(positions[i].fen + ';' + std::to_string(positions[i].white_score)).second) continue;
+    // A moved-onto-itself string may come out empty: move only past the first repeat.
+    if (kept != i) positions[kept] = std::move(positions[i]);
+    ++kept;
+  }
   positions.resize(kept);
 }
