@@ -59,19 +59,20 @@ void apply_ponderhit() {
   if (!l.infinite && !l.nodes && !l.depth && !l.movetime && !l.mate) rescale_on_ponderhit(time_budget);
 }
 
-void handle_ponderhit() {
+bool handle_ponderhit() {
   SearchWorker* main = worker_pool.workers[0];
   std::lock_guard<std::mutex> guard(main->lock);
   if (waiting_for_stop.load()) {
     stop_flag.store(1);
     waiting_for_stop.store(0);
     main->wake.notify_all();
-    return;
+    return true;
   }
   // Nothing to hit without a running search (and no budget to rescale).
-  if (!search_running.load() || !limits_ponder()) return;
+  if (!search_running.load() || !limits_ponder()) return false;
   std::atomic_ref<int32_t>(search_limits.ponder).store(0);
   apply_ponderhit();
+  return false;
 }
 
 namespace {

@@ -22,5 +22,6 @@ void halt_search();
 
 // Input thread: "stop", "quit" and "ucinewgame" end the search and release a held "bestmove".
 void release_search();
-// Input thread: "ponderhit"; race-free against the main worker's decision to wait.
-void handle_ponderhit();
+// Input thread: "ponderhit"; race-free against the main worker's decision to wait. True when it
+// acted as "stop" on a search that waited for it.
+bool handle_ponderhit();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "search/pages.h"
+#include "search/workers.h"
 #include "uci/output.h"
 
 HashTable hash_table;
@@ -15,6 +16,12 @@ namespace {
 struct ReleaseAtExit {
   ReleaseAtExit() { std::atexit(release_hash); }
 } release_at_exit;
+
+// The pool's threads may still be faulting in the pages of a table sized in the background; it
+// holds the kernel's zeros until they are done.
+bool touching = false;
+
+uint64_t table_bytes() { return hash_table.cluster_count * sizeof(HashCluster); }
 
 int worth(const HashEntry* e, int age) {
   int generation = tt::age_bound(e) & GENERATION_MASK;
@@ -29,11 +36,12 @@ uint64_t hash_clusters_for(uint64_t mb) {
   return n;
 }
 
-void resize_hash(uint64_t mb) {
+void resize_hash(uint64_t mb, bool in_background) {
   if (mb == 0) mb = 1;
   uint64_t n = hash_clusters_for(mb);
   if (n == hash_table.cluster_count) return;
 
+  ready_hash();
   if (hash_table.clusters) free_pages(hash_table.clusters);
   hash_table.clusters = nullptr;
   hash_table.cluster_count = 0;
@@ -50,10 +58,19 @@ void resize_hash(uint64_t mb) {
                  (large ? "Large Page " : "") + "Hash");
   hash_table.cluster_count = n;
   hash_table.index_mask = n * sizeof(HashCluster) - sizeof(HashCluster);
+  // Written over now, so that no search pays for faulting the pages in.
+  zero_with_pool(worker_pool, hash_table.clusters, table_bytes(), !in_background);
+  touching = in_background;
 }
 
 void clear_hash() {
-  if (hash_table.clusters) std::memset(static_cast<void*>(hash_table.clusters), 0, hash_table.cluster_count * sizeof(HashCluster));
+  if (touching || !hash_table.clusters) return;  // still the kernel's zeros: no search has run on it
+  zero_with_pool(worker_pool, hash_table.clusters, table_bytes(), true);
+}
+
+void ready_hash() {
+  if (touching) wait_for_pool(worker_pool);
+  touching = false;
 }
 
 void release_hash() {

@@ -47,8 +47,12 @@ extern HashTable hash_table;
 
 // Clusters for a size in MB: the largest power of two that fits.
 uint64_t hash_clusters_for(uint64_t mb);
-void resize_hash(uint64_t mb);
+// Sizes the table. Its fresh memory is zero; the pool's threads write it over at once so that no
+// search pays for faulting the pages in, and `in_background` returns meanwhile (ready_hash waits).
+void resize_hash(uint64_t mb, bool in_background = false);
 void clear_hash();
+// Returns once no thread is writing the table over any more.
+void ready_hash();
 void release_hash();
 HashEntry* probe_hash(uint64_t key, bool& found);
 int hash_permille();

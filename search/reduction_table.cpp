@@ -22,17 +22,20 @@ constexpr ReductionShape SHAPES[2] = {
 }  // namespace
 
 void load_reduction_table() {
+  // The logarithms once per depth and per move number: start-up time.
+  double log_plies[512], log_moves[64];
+  for (int d = 8; d < 512; ++d) log_plies[d] = std::log(d / 8.0);
+  for (int k = 2; k < 64; ++k) log_moves[k] = std::log(double(k));
   for (int pv = 0; pv < 2; ++pv)
     for (int improving = 0; improving < 2; ++improving)
       for (int d = 0; d < 512; ++d)
         for (int k = 0; k < 64; ++k) {
-          const double plies = d / 8.0;
-          if (plies < 1.0 || k < 2) {
+          if (d < 8 || k < 2) {
             ReductionTable[pv][improving][d][k] = 0;
             continue;
           }
           const ReductionShape& s = SHAPES[pv];
-          double r = s.base + std::log(plies) * std::log(double(k)) / s.divisor;
+          double r = s.base + log_plies[d] * log_moves[k] / s.divisor;
           if (!improving && r >= 1.0) r += s.not_improving_extra;
           const int eighths = int(std::lround(std::max(r, 0.0) * 8.0));
           ReductionTable[pv][improving][d][k] = uint8_t(std::min(eighths, 255));

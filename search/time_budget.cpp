@@ -9,6 +9,25 @@
 
 TimeBudget time_budget;
 
+namespace {
+
+// Kept back from every move on top of "Move Overhead" for the transfer of the move: GUIs and match
+// runners leave that option at 0, and a move that arrives a millisecond late loses the game.
+constexpr int64_t MOVE_TRANSFER_RESERVE_MS = 20;
+// Where the clock is low against the increment, a move aims at no more than an eighth of the clock
+// and increment, so that the clock settles at several increments, and never runs past half.
+constexpr int64_t TARGET_SHARE = 8;
+constexpr int64_t HARD_SHARE = 2;
+// With fewer moves to go the formulas share the clock out over them themselves (their optimum stays
+// below an eighth of the clock from here on, "Ponder" included).
+constexpr int SHARED_FROM_MOVES = 14;
+constexpr int DEFAULT_MOVES_TO_GO = 60;
+// Past this ply the importance curve is a pure exponential, so the ratios of the several-worker
+// formula no longer change; far beyond it the importances would underflow to 0 and give 0 / 0.
+constexpr int IMPORTANCE_PLY_LIMIT = 1000;
+
+}  // namespace
+
 double move_importance(int ply) { return std::pow(1.0 + std::exp((ply - 58.4) / 7.64), -0.183); }
 
 static void plan_one_worker(TimeBudget& b, int64_t time, int64_t inc, int movestogo, int game_ply, int64_t ov,
@@ -29,6 +48,7 @@ static void plan_several_workers(TimeBudget& b, int64_t time, int64_t inc, int m
   const int64_t ovp = ov + 30;
   b.target_ms = b.hard_limit_ms = std::max<int64_t>(time, 20);
   const int mtg = (movestogo >= 1 && movestogo <= 50) ? movestogo : 50;
+  game_ply = std::min(game_ply, IMPORTANCE_PLY_LIMIT);
   const double h = 0.89 * move_importance(game_ply);
   double o = 0.0;  // importance of the later moves the remaining time may have to cover
   for (int i = 1; i <= mtg; i++) {
@@ -49,10 +69,20 @@ void plan_time_budget(TimeBudget& budget, int64_t start_ms, int time, int inc, i
     plan_several_workers(budget, time, inc, movestogo, game_ply, overhead_ms, ponder);
   else
     plan_one_worker(budget, time, inc, movestogo, game_ply, overhead_ms, ponder);
-  // The overhead is lost on this move too, and the 20 ms floors must not outrun a nearly empty clock.
-  const int64_t usable = std::max<int64_t>(int64_t(time) - overhead_ms, 0);
-  budget.hard_limit_ms = std::min(budget.hard_limit_ms, usable);
-  budget.target_ms = std::min(budget.target_ms, usable);
+  // The overhead and the transfer are lost on this move too, and the 20 ms floors must not outrun a
+  // nearly empty clock.
+  const int64_t usable = std::max<int64_t>(int64_t(time) - overhead_ms - MOVE_TRANSFER_RESERVE_MS, 0);
+  int64_t target_cap = usable, hard_cap = usable;
+  const int mtg = (movestogo >= 1 && movestogo <= DEFAULT_MOVES_TO_GO) ? movestogo : DEFAULT_MOVES_TO_GO;
+  if (mtg >= SHARED_FROM_MOVES) {
+    // Both formulas count every future increment as time in hand; on a low clock that spends more
+    // than the increment on each move until the clock is gone.
+    const int64_t bank = usable + std::max(inc, 0);
+    target_cap = std::min(target_cap, bank / TARGET_SHARE);
+    hard_cap = std::min(hard_cap, bank / HARD_SHARE);
+  }
+  budget.hard_limit_ms = std::min(budget.hard_limit_ms, hard_cap);
+  budget.target_ms = std::min(budget.target_ms, target_cap);
 }
 
 void init_time_budget(TimeBudget& budget, const SearchLimits& limits, int side, int game_ply, bool several) {

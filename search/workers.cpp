@@ -9,6 +9,14 @@
 #include "uci/options.h"
 #include "uci/output.h"
 
+namespace {
+
+// Below this a share is not worth a thread's hand-over; shares end on huge-page boundaries.
+constexpr uint64_t MIN_ZERO_SHARE = uint64_t(32) << 20;
+constexpr uint64_t ZERO_SHARE_ALIGN = uint64_t(2) << 20;
+
+}  // namespace
+
 WorkerPool worker_pool;
 FollowupHistory* shared_cont_table = nullptr;
 std::atomic<uint8_t> stop_flag{0};
@@ -81,8 +89,14 @@ void worker_idle_loop(SearchWorker* worker) {
       if (worker->searching) break;
     }
     const bool leaving = worker->exit;
+    char* const zero_from = worker->zero_from;
+    const uint64_t zero_bytes = worker->zero_bytes;
+    worker->zero_bytes = 0;
     guard.unlock();
-    if (!leaving) worker->run_search();
+    if (!leaving && zero_bytes)
+      std::memset(zero_from, 0, zero_bytes);
+    else if (!leaving)
+      worker->run_search();
     guard.lock();
   }
   guard.unlock();
@@ -188,4 +202,29 @@ void shutdown_worker_pool(WorkerPool& pool) {
     free_pages(shared_cont_table);
     shared_cont_table = nullptr;
   }
+}
+
+void wait_for_pool(const WorkerPool& pool) {
+  for (int i = 0; i < pool.count; ++i) wait_until_idle(pool.workers[i]);
+}
+
+void zero_with_pool(WorkerPool& pool, void* memory, uint64_t bytes, bool wait) {
+  wait_for_pool(pool);
+  const uint64_t shares = std::min<uint64_t>(uint64_t(pool.count), bytes / MIN_ZERO_SHARE);
+  if (shares <= 1 && (wait || pool.count == 0)) {
+    std::memset(memory, 0, bytes);
+    return;
+  }
+  const uint64_t share = std::max<uint64_t>(1, shares);
+  const uint64_t step = (bytes / share + ZERO_SHARE_ALIGN - 1) & ~(ZERO_SHARE_ALIGN - 1);
+  char* const base = static_cast<char*>(memory);
+  for (uint64_t i = 0, done = 0; i < share && done < bytes; ++i, done += step) {
+    SearchWorker* w = pool.workers[i];
+    std::lock_guard<std::mutex> guard(w->lock);
+    w->zero_from = base + done;
+    w->zero_bytes = std::min(step, bytes - done);
+    w->searching = true;
+    w->wake.notify_one();
+  }
+  if (wait) wait_for_pool(pool);
 }

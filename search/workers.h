@@ -53,6 +53,9 @@ struct SearchWorker {
   Depth tactical_depth_mark = 0;
   bool tactical_extended = false;
   int32_t line_index = 0;
+  // A share of a large table to write zero over when woken, in place of a search (0 bytes: none).
+  char* zero_from = nullptr;
+  uint64_t zero_bytes = 0;
 
   virtual ~SearchWorker() = default;
   virtual void destroy_worker();
@@ -127,6 +130,12 @@ uint64_t total_tb_hits(const WorkerPool& pool);
 int displayed_depth(const WorkerPool& pool, int d);
 void clear_node_tables(WorkerPool& pool);
 void shutdown_worker_pool(WorkerPool& pool);
+// Writes zero over the memory, a share on each of the pool's threads when it is large (so its pages
+// are faulted in on them); without `wait` it returns once the shares are handed out. Waits first
+// for earlier shares. Only while no search runs.
+void zero_with_pool(WorkerPool& pool, void* memory, uint64_t bytes, bool wait);
+// Returns once every worker is idle.
+void wait_for_pool(const WorkerPool& pool);
 // Hands a search to the main worker ("go", "bench"); returns at once.
 void start_search(WorkerPool& pool, Position& root, const SearchLimits& limits);
 

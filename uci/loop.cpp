@@ -15,6 +15,7 @@
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"
+#include "uci/startup.h"
 #include "uci/text.h"
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -30,6 +31,11 @@ constexpr int GAME_RECORD_LIMIT = STACK_RECORDS - 256;
 constexpr int KEPT_GAME_RECORDS = 128;
 
 SearchWorker* main_worker() { return worker_pool.workers[0]; }
+
+// Set once "stop" has been read (or "ponderhit" acting as it): a GUI writes its next "position"
+// and "go" right behind it, and those wait for the stopped search's "bestmove" instead of being
+// refused.
+bool stop_read = false;
 
 // A long move list would run past the stack: move the records that the repetition test can still
 // reach down to its start and drop the older ones.
@@ -189,6 +195,25 @@ void rebase(T*& p, uintptr_t old_base, uint64_t length, const void* new_base) {
     p = nullptr;
 }
 
+// The commands carried out whether or not a search runs, besides "quit" and "stop"; false for any
+// other command.
+bool run_always_accepted(const std::string& cmd) {
+  if (cmd == "ponderhit") {
+    if (handle_ponderhit()) stop_read = true;
+  } else if (cmd == "uci") {
+    uci_command();
+  } else if (cmd == "ucinewgame") {
+    release_search();
+    wait_until_idle(main_worker());
+    clear_search_state();
+  } else if (cmd == "isready") {
+    uci_print_line("readyok");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 KeptPosition keep_current_position() {
@@ -238,23 +263,22 @@ bool handle_uci_line(const std::string& raw_line) {
   std::string cmd;
   words >> cmd;
 
+  // "uci" is answered while start-up finishes; every other command finds it done.
+  if (cmd != "uci") finish_start_up();
   if (cmd == "quit" || cmd == "stop") {
     release_search();
+    stop_read = true;
     return cmd != "quit";
   }
-  if (cmd == "ponderhit") {
-    handle_ponderhit();
-  } else if (cmd == "uci") {
-    uci_command();
-  } else if (cmd == "ucinewgame") {
-    release_search();
+  if (run_always_accepted(cmd)) return true;
+  if (stop_read) {
     wait_until_idle(main_worker());
-    clear_search_state();
-  } else if (cmd == "isready") {
-    uci_print_line("readyok");
+    stop_read = false;
   } else if (search_running.load()) {
     uci_print_line("info string Search running, command ignored");
-  } else if (cmd == "go") {
+    return true;
+  }
+  if (cmd == "go") {
     go_command(words);
   } else if (cmd == "position") {
     position_command(words);

@@ -11,10 +11,11 @@
 int main(int argc, char* argv[]) {
   std::cout << engine_banner(false) << std::endl;
   build_option_table();
-  init_engine_tables();
+  init_engine_tables(true);
 
   init_worker_pool(worker_pool);
-  resize_hash(uint64_t(option_as_int("Hash")));
+  // Both the KPK bitbase and the table's pages are finished while "uci" is answered (uci_loop).
+  resize_hash(uint64_t(option_as_int("Hash")), true);
 
   uci_loop(argc, argv);
 

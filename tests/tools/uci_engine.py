@@ -122,6 +122,12 @@ class Engine:
         except (BrokenPipeError, OSError):
             raise EngineError("%s: pipe closed while sending %r (exit %s)" % (self.name, text, self.proc.poll()))
 
+    def send_at_once(self, commands):
+        """Writes several commands in one write, as GUIs do after "stop"."""
+        self.log += ["> " + c for c in commands]
+        self.proc.stdin.flush()
+        os.write(self.proc.stdin.fileno(), "".join(c + "\n" for c in commands).encode())
+
     def next_line(self, timeout):
         try:
             stamp, line = self.lines.get(timeout=max(timeout, 0.001))

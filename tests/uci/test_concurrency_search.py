@@ -156,6 +156,25 @@ class SearchCommands(unittest.TestCase):
         self.engine.wait_bestmove(10)
         self.engine.sync()
 
+    def test_commands_after_stop_wait_for_bestmove(self):
+        # A GUI that missed its ponder guess writes stop, position and go at once; "ponderhit" on a
+        # search that already waits for it stops it just the same.
+        for go, stop in (("go ponder", "stop"), ("go infinite", "stop"), ("go ponder depth 2", "ponderhit")):
+            with self.subTest(go=go, stop=stop):
+                self.engine.send("position startpos")
+                self.engine.send(go)
+                self.quiet_for(0.3)
+                self.engine.send_at_once([stop, "position startpos moves e2e4 e7e6", "go infinite"])
+                _, first, _, _ = self.engine.wait_bestmove(10)
+                self.assert_legal(chess_rules.STANDARD_START, first)
+                # The new search runs; a line with no stop before it is refused as before.
+                self.engine.send("position startpos")
+                self.engine.expect(lambda l: l == "info string Search running, command ignored", 10, "refusal")
+                self.engine.send("stop")
+                _, second, _, infos = self.engine.wait_bestmove(10)
+                self.assert_legal(chess_rules.STANDARD_START, second, ["e2e4", "e7e6"])
+                self.assertNotIn("info string Search running, command ignored", infos)
+
 
 class SearchCommandsThreads(SearchCommands):
     threads = 3

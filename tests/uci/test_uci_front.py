@@ -42,6 +42,21 @@ class StartUp(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertEqual(lines[startup_length(lines):], ['info string Unknown UCI command "foo bar"'])
 
+    def test_table_is_resident_when_ready_answers(self):
+        # No search pays for faulting the table in: it is mapped by the time "readyok" comes, at
+        # start-up and after a new size (sizes in MB; the resident set also holds everything else).
+        engine = Engine("startup")
+        try:
+            for size in (None, 256):
+                if size:
+                    engine.send("setoption name Hash value %d" % size)
+                engine.sync()
+                with open("/proc/%d/status" % engine.proc.pid) as status:
+                    rss_kb = int(next(l for l in status if l.startswith("VmRSS:")).split()[1])
+                self.assertGreaterEqual(rss_kb, (size or 128) * 1024, size)
+        finally:
+            engine.quit()
+
 
 class Dialogue(unittest.TestCase):
     def test_uci_reply_matches_golden_listing(self):

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "search/hash_table.h"
 #include "search_fixture.h"
@@ -181,6 +186,51 @@ TEST_F(HashTableTest, PermilleCountsCurrentEntries) {
   tt::store(hash_table.age, uint8_t(8));
   for (int i = 0; i < 100; ++i) hash_table.clusters[i].entries[1].age_bound = 8;
   EXPECT_EQ(hash_permille(), 100 * 1000 / 1002);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of the table that are not mapped in yet: a search would fault them in.
+uint64_t pages_not_resident() {
+  const uint64_t page = 4096, bytes = hash_table.cluster_count * sizeof(HashCluster);
+  std::vector<unsigned char> resident(bytes / page);
+  if (mincore(hash_table.clusters, bytes, resident.data()) != 0) return ~uint64_t(0);
+  uint64_t missing = 0;
+  for (unsigned char r : resident) missing += !(r & 1);
+  return missing;
+}
+
+bool table_is_zero() {
+  const auto* p = reinterpret_cast<const unsigned char*>(hash_table.clusters);
+  const uint64_t bytes = hash_table.cluster_count * sizeof(HashCluster);
+  return std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; });
+}
+
+// A new size is ready when resize_hash returns (or, in the background, when ready_hash does): the
+// pool's threads have faulted every page in; a clear of a large table is shared by them too.
+TEST(ConcurrencyHashTable, PoolTouchesAndClearsLargeTables) {
+  ensure_search_setup();
+  testing::internal::CaptureStdout();
+  set_worker_count(worker_pool, 3);
+  for (bool in_background : {false, true}) {
+    resize_hash(in_background ? 96 : 64, in_background);
+    ready_hash();
+    EXPECT_EQ(pages_not_resident(), 0u) << in_background;
+    EXPECT_TRUE(table_is_zero()) << in_background;
+    std::memset(static_cast<void*>(hash_table.clusters), 0x5A, hash_table.cluster_count * sizeof(HashCluster));
+    clear_hash();
+    EXPECT_TRUE(table_is_zero()) << in_background;
+  }
+  // A clear right after a resize in the background keeps the kernel's zeros.
+  resize_hash(64, true);
+  clear_hash();
+  ready_hash();
+  EXPECT_TRUE(table_is_zero());
+  resize_hash(16);
+  set_worker_count(worker_pool, 1);
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
