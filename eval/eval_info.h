@@ -1,6 +1,7 @@
 // Shared state of one evaluation call: the cached records, the attack sets and the running sum.
 #pragma once
 
+#include "board/position.h"
 #include "board/types.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -26,3 +27,7 @@ struct EvalInfo {
   // Positional sum, white's view; white's terms are added, black's subtracted.
   ScorePair sum;
 };
+
+// Fills the king zones, mobility areas and pins and clears the attack sets; the material and pawn
+// records must be in place (the tuning tools call it to read the king-danger indices).
+void prepare_eval_info(const Position& pos, EvalInfo& info);

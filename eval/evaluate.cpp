@@ -31,23 +31,6 @@ const PlyState* parent_record(const Position& pos) {
   return pos.state - 1;
 }
 
-void prepare(const Position& pos, EvalInfo& info) {
-  const PawnRecord* prec = info.pawns;
-  for (Colour c = WHITE; c <= BLACK; ++c) {
-    const Colour them = 1 - c;
-    const Bitboard own_pawns = pos.pieces(make_piece(c, PAWN));
-    const Bitboard forward_blocked =
-        c == WHITE ? own_pawns & (pos.occupied() >> 8) : own_pawns & (pos.occupied() << 8);
-    const Bitboard enemy_pieces = pos.pieces_of(them) & ~pos.pieces(make_piece(them, PAWN));
-    info.king_zone[c] = step_attacks[make_piece(c, KING)][pos.king_square(c)];
-    info.mobility_area[c] = ~(prec->pawn_attacks[them] | forward_blocked) | enemy_pieces;
-    info.pinned[c] = pos.state->king_blockers[c] & pos.pieces_of(c);
-    info.knight_attacks[c] = info.bishop_attacks[c] = info.rook_attacks[c] = info.queen_attacks[c] = 0;
-    info.side_attacks[c] = prec->pawn_attacks[c];
-    info.attack_count[c] = 0;
-  }
-}
-
 // Scale cases for opposite-coloured bishops and for a few pawns in front of the weak king.
 int adjust_scale(const Position& pos, Colour strong, int scale) {
   const PlyState* st = pos.state;
@@ -77,6 +60,23 @@ bool pawn_side_is_stuck(const Position& pos, const EvalInfo& info) {
 
 }  // namespace
 
+void prepare_eval_info(const Position& pos, EvalInfo& info) {
+  const PawnRecord* prec = info.pawns;
+  for (Colour c = WHITE; c <= BLACK; ++c) {
+    const Colour them = 1 - c;
+    const Bitboard own_pawns = pos.pieces(make_piece(c, PAWN));
+    const Bitboard forward_blocked =
+        c == WHITE ? own_pawns & (pos.occupied() >> 8) : own_pawns & (pos.occupied() << 8);
+    const Bitboard enemy_pieces = pos.pieces_of(them) & ~pos.pieces(make_piece(them, PAWN));
+    info.king_zone[c] = step_attacks[make_piece(c, KING)][pos.king_square(c)];
+    info.mobility_area[c] = ~(prec->pawn_attacks[them] | forward_blocked) | enemy_pieces;
+    info.pinned[c] = pos.state->king_blockers[c] & pos.pieces_of(c);
+    info.knight_attacks[c] = info.bishop_attacks[c] = info.rook_attacks[c] = info.queen_attacks[c] = 0;
+    info.side_attacks[c] = prec->pawn_attacks[c];
+    info.attack_count[c] = 0;
+  }
+}
+
 Score evaluate(Position& pos, int alpha, int beta) {
   PlyState* st = pos.state;
   const MaterialRecord* rec = probe_material(pos);
@@ -103,7 +103,7 @@ Score evaluate(Position& pos, int alpha, int beta) {
   EvalInfo info;
   info.material = rec;
   info.pawns = prec;
-  prepare(pos, info);
+  prepare_eval_info(pos, info);
   info.sum.add(st->square_score);
   evaluate_pieces(pos, info);
   evaluate_king_danger(pos, info);

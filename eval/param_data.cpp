@@ -37,11 +37,11 @@ void read_raw(const char* name, void* data, size_t size) {
 
 }  // namespace
 
-void load_parameter_data() {
+void install_parameter_data(const int (&piece_square)[6][2][64], const int (&king_danger)[KING_DANGER_MAX + 1][2]) {
   for (int code = 0; code < 16; ++code)
     for (int sq = 0; sq < 64; ++sq) PieceSquareBlock[code][sq] = 0;
   for (int kind = KING; kind <= QUEEN; ++kind) {
-    const int(&d)[2][64] = piece_square_data[kind - 1];
+    const int(&d)[2][64] = piece_square[kind - 1];
     for (int sq = 0; sq < 64; ++sq) {
       PieceSquareBlock[make_piece(WHITE, kind)][sq] = make_packed(d[0][sq], d[1][sq]);
       PieceSquareBlock[make_piece(BLACK, kind)][sq] = make_packed(-d[0][sq ^ 56], -d[1][sq ^ 56]);
@@ -49,9 +49,11 @@ void load_parameter_data() {
   }
   for (int i = 0; i < 1024; ++i) {
     const int j = i <= KING_DANGER_MAX ? i : KING_DANGER_MAX;
-    KingDangerCurve[i] = make_packed(king_danger_data[j][0], king_danger_data[j][1]);
+    KingDangerCurve[i] = make_packed(king_danger[j][0], king_danger[j][1]);
   }
 }
+
+void load_parameter_data() { install_parameter_data(piece_square_data, king_danger_data); }
 
 void export_king_danger_curve() { write_raw(KING_DANGER_FILE, KingDangerCurve, sizeof KingDangerCurve); }
 void import_king_danger_curve() { read_raw(KING_DANGER_FILE, KingDangerCurve, sizeof KingDangerCurve); }

@@ -64,6 +64,9 @@ void init_eval_tables();
 void init_eval_constants();
 // Puts the carried piece-square and king-danger data in place.
 void load_parameter_data();
+// Puts the given data in place the same way: white's values by kind (king .. queen), half and square,
+// black's the rank-mirrored negatives; the king-danger entries past the last repeat it.
+void install_parameter_data(const int (&piece_square)[6][2][64], const int (&king_danger)[KING_DANGER_MAX + 1][2]);
 // Rebuilds every computed table (used by tuning code, not by any command).
 void reinit_parameter_tables();
 
