@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "tablebases/gaviota_files.h"
@@ -19,6 +20,12 @@ constexpr int EP_SHIFT = 12;      // after the two kings
 constexpr int PIECES_SHIFT = 19;  // after the en-passant square
 
 GaviotaSelection selection;
+
+#if TALVERO_GAVIOTA
+// Debian's build of the library returns wrong distances now and then when several threads probe
+// at once (seen while its cache fills): one probe at a time. Probes are rare enough in the search.
+std::mutex probe_mutex;
+#endif
 
 // Every material of at most three pieces besides the kings, sorted by code: a multiset of three
 // slots from "none" and the ten kinds.
@@ -160,10 +167,12 @@ int nalimov_value(int id, int side, uint64_t index) {
   }
   const unsigned ep = unsigned(index >> EP_SHIFT & 127);
   unsigned info = tb_UNKNOWN, plies = 0;
+  std::unique_lock<std::mutex> guard(probe_mutex);
   // The tables know no castling; the engine asks them as the Nalimov tables were asked, without it.
   if (!tb_probe_hard(unsigned(side), ep == NO_EP ? unsigned(tb_NOSQUARE) : ep, tb_NOCASTLE, squares[0], squares[1],
                      kinds[0], kinds[1], &info, &plies))
     return NO_VALUE;
+  guard.unlock();
   if (info == tb_DRAW) return 0;
   if (info != tb_WMATE && info != tb_BMATE) return NO_VALUE;
   const int winner = info == tb_WMATE ? 0 : 1;
