@@ -29,11 +29,16 @@ inline Position& main_position(const std::string& fen) {
 }
 
 // A fixed-depth search of the position with the pool's workers; returns the main worker.
-inline MainWorker* search_to_depth(Position& root, int depth) {
-  SearchLimits limits{};
+// Runs one search to its end; the limits' start is now.
+inline MainWorker* search_with(Position& root, SearchLimits limits) {
   limits.start_ms = steady_ms();
-  limits.depth = depth;
   start_search(worker_pool, root, limits);
   wait_until_idle(worker_pool.workers[0]);
   return static_cast<MainWorker*>(worker_pool.workers[0]);
+}
+
+inline MainWorker* search_to_depth(Position& root, int depth) {
+  SearchLimits limits{};
+  limits.depth = depth;
+  return search_with(root, limits);
 }

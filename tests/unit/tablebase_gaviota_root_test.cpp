@@ -17,16 +17,14 @@ MainWorker* search(const char* fen, bool analysis) {
   Position& root = main_position(fen);
   testing::internal::CaptureStdout();
   SearchLimits limits{};
-  limits.start_ms = steady_ms();
   if (analysis) {
     limits.depth = 6;
   } else {
     limits.time[WHITE] = limits.time[BLACK] = 2000;
   }
-  start_search(worker_pool, root, limits);
-  wait_until_idle(worker_pool.workers[0]);
+  MainWorker* main = search_with(root, limits);
   testing::internal::GetCapturedStdout();
-  return static_cast<MainWorker*>(worker_pool.workers[0]);
+  return main;
 }
 
 int child_plies(const char* fen, Move m) {
