@@ -79,14 +79,22 @@ bool Position::is_draw_by_rule() const {
 
 namespace {
 
-// Sliders of either colour that see the square once a piece in front of them has left.
-inline Bitboard xray_attackers(const Position& pos, int kind, Square t, Bitboard occ) {
+// Sliders of either colour along each kind of line, fixed for the whole exchange.
+struct ExchangeSliders {
+  Bitboard diagonal;
+  Bitboard straight;
+};
+
+inline ExchangeSliders exchange_sliders(const Position& pos) {
+  const Bitboard queens = pos.pieces(W_QUEEN) | pos.pieces(B_QUEEN);
+  return {pos.pieces(W_BISHOP) | pos.pieces(B_BISHOP) | queens, pos.pieces(W_ROOK) | pos.pieces(B_ROOK) | queens};
+}
+
+// Sliders that see the square once a piece in front of them has left.
+inline Bitboard xray_attackers(const ExchangeSliders& sliders, int kind, Square t, Bitboard occ) {
   Bitboard result = 0;
-  Bitboard queens = pos.pieces(W_QUEEN) | pos.pieces(B_QUEEN);
-  if (kind == PAWN || kind == BISHOP || kind == QUEEN)
-    result |= bishop_attacks(t, occ) & (pos.pieces(W_BISHOP) | pos.pieces(B_BISHOP) | queens);
-  if (kind == ROOK || kind == QUEEN)
-    result |= rook_attacks(t, occ) & (pos.pieces(W_ROOK) | pos.pieces(B_ROOK) | queens);
+  if (kind == PAWN || kind == BISHOP || kind == QUEEN) result |= bishop_attacks(t, occ) & sliders.diagonal;
+  if (kind == ROOK || kind == QUEEN) result |= rook_attacks(t, occ) & sliders.straight;
   return result;
 }
 
@@ -129,6 +137,7 @@ bool Position::see_at_least(Move m, int threshold) const {
 
   Bitboard occ = occupied() ^ square_mask[f];
   if (ep) occ ^= square_mask[us == WHITE ? t - 8 : t + 8];
+  const ExchangeSliders sliders = exchange_sliders(*this);
   Bitboard attackers = attackers_to_square(t, occ) & occ;
 
   for (;;) {
@@ -140,7 +149,7 @@ bool Position::see_at_least(Move m, int threshold) const {
     balance += exchange_value[kind];
     if (balance < 0) return false;
     occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(*this, kind, t, occ)) & occ;
+    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
 
     if (!(attackers & pieces_of(us))) return false;
     Bitboard ours = free_attackers(*this, attackers, us, occ);
@@ -150,7 +159,7 @@ bool Position::see_at_least(Move m, int threshold) const {
     balance -= exchange_value[kind];
     if (balance >= 0) return true;
     occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(*this, kind, t, occ)) & occ;
+    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
     if (!(attackers & pieces_of(them))) return true;
   }
 }
@@ -169,6 +178,7 @@ int Position::see_value(Move m) const {
   gain[0] = victim_value;
   Bitboard occ = occupied() ^ square_mask[f];
   Bitboard attackers = attackers_to_square(t, occ) & occ;
+  const ExchangeSliders sliders = exchange_sliders(*this);
   int on_square = attacker_value;
   while (depth < 31) {
     side ^= 1;
@@ -185,7 +195,7 @@ int Position::see_value(Move m) const {
     }
     on_square = exchange_value[make_piece(side, next)];
     occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(*this, next, t, occ)) & occ;
+    attackers = (attackers | xray_attackers(sliders, next, t, occ)) & occ;
   }
   while (depth > 0) {
     gain[depth - 1] = -(-gain[depth - 1] > gain[depth] ? -gain[depth - 1] : gain[depth]);

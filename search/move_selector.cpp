@@ -25,12 +25,16 @@ Move pick_best(PlyState* st) {
   return m;
 }
 
-// Stable insertion sort, highest score first.
+// Stable insertion sort, highest score first. The front entry holds the highest score so far: a move
+// that beats it goes to the front, any other stops against it, so the inner scan needs no bound test.
 void insertion_sort(ScoredMove* begin, ScoredMove* end) {
   for (ScoredMove* p = begin + 1; p < end; ++p) {
     const ScoredMove tmp = *p;
     ScoredMove* q = p;
-    for (; q > begin && (q - 1)->score < tmp.score; --q) *q = *(q - 1);
+    if (tmp.score > begin->score)
+      for (; q > begin; --q) *q = *(q - 1);
+    else
+      for (; (q - 1)->score < tmp.score; --q) *q = *(q - 1);
     *q = tmp;
   }
 }
