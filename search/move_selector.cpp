@@ -14,17 +14,6 @@ ScoredMove* list_start(const Position& pos) { return (pos.state - 1)->sel_end; }
 
 Move take_hash_move(const Position& pos, Move m) { return m != 0 && pos.is_pseudo_legal(m) ? m : 0; }
 
-// Highest score first, the first of equal ones; the entry at sel_current fills the gap.
-Move pick_best(PlyState* st) {
-  ScoredMove* best = st->sel_current;
-  for (ScoredMove* p = st->sel_current + 1; p < st->sel_end; ++p)
-    if (p->score > best->score) best = p;
-  const Move m = best->move;
-  *best = *st->sel_current;
-  ++st->sel_current;
-  return m;
-}
-
 // Stable insertion sort, highest score first. The front entry holds the highest score so far: a move
 // that beats it goes to the front, any other stops against it, so the inner scan needs no bound test.
 void insertion_sort(ScoredMove* begin, ScoredMove* end) {
