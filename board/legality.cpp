@@ -121,8 +121,39 @@ inline int least_valuable(const Position& pos, Bitboard attackers, Colour c, Squ
   return KING;
 }
 
+// The exchange on t once our first capture is made and the balance has fallen below zero: the
+// sides take back in turn with their least valuable free attacker.
+[[gnu::noinline]] bool exchange_holds(const Position& pos, Square t, Colour us, int balance, Bitboard occ,
+                                      Bitboard attackers) {
+  const Colour them = us ^ 1;
+  const ExchangeSliders sliders = exchange_sliders(pos);
+  for (;;) {
+    Bitboard theirs = free_attackers(pos, attackers, them, occ);
+    if (!theirs) return true;
+    Square from = NO_SQUARE;
+    int kind = least_valuable(pos, theirs, them, &from);
+    if (kind == KING) return (attackers & pos.pieces_of(us)) != 0;
+    balance += exchange_value[kind];
+    if (balance < 0) return false;
+    occ ^= square_mask[from];
+    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
+
+    if (!(attackers & pos.pieces_of(us))) return false;
+    Bitboard ours = free_attackers(pos, attackers, us, occ);
+    if (!ours) return false;
+    kind = least_valuable(pos, ours, us, &from);
+    if (kind == KING) return !(attackers & pos.pieces_of(them));
+    balance -= exchange_value[kind];
+    if (balance >= 0) return true;
+    occ ^= square_mask[from];
+    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
+    if (!(attackers & pos.pieces_of(them))) return true;
+  }
+}
+
 }  // namespace
 
+// Most tests end before the exchange: on the values alone, or with no enemy piece on the square.
 bool Position::see_at_least(Move m, int threshold) const {
   if (move_kind(m) == CASTLING) return threshold <= 0;
   Square f = move_from(m), t = move_to(m);
@@ -137,31 +168,8 @@ bool Position::see_at_least(Move m, int threshold) const {
 
   Bitboard occ = occupied() ^ square_mask[f];
   if (ep) occ ^= square_mask[us == WHITE ? t - 8 : t + 8];
-  const ExchangeSliders sliders = exchange_sliders(*this);
   Bitboard attackers = attackers_to_square(t, occ) & occ;
-
-  for (;;) {
-    Bitboard theirs = free_attackers(*this, attackers, them, occ);
-    if (!theirs) return true;
-    Square from = NO_SQUARE;
-    int kind = least_valuable(*this, theirs, them, &from);
-    if (kind == KING) return (attackers & pieces_of(us)) != 0;
-    balance += exchange_value[kind];
-    if (balance < 0) return false;
-    occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
-
-    if (!(attackers & pieces_of(us))) return false;
-    Bitboard ours = free_attackers(*this, attackers, us, occ);
-    if (!ours) return false;
-    kind = least_valuable(*this, ours, us, &from);
-    if (kind == KING) return !(attackers & pieces_of(them));
-    balance -= exchange_value[kind];
-    if (balance >= 0) return true;
-    occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
-    if (!(attackers & pieces_of(them))) return true;
-  }
+  return !(attackers & pieces_of(them)) || exchange_holds(*this, t, us, balance, occ, attackers);
 }
 
 int Position::see_value(Move m) const {
