@@ -161,7 +161,7 @@ bool Position::see_at_least(Move m, int threshold) const {
   Colour us = piece_colour(board[f]), them = us ^ 1;
   bool ep = move_kind(m) == EN_PASSANT;
 
-  int balance = exchange_value[board[t]] - threshold + (ep ? 100 : 0);
+  int balance = exchange_value[board[t]] - threshold + (ep ? exchange_value[W_PAWN] : 0);
   if (balance < 0) return false;
   balance -= exchange_value[board[f]];
   if (balance >= 0) return true;
