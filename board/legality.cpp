@@ -79,14 +79,22 @@ bool Position::is_draw_by_rule() const {
 
 namespace {
 
-// Sliders of either colour that see the square once a piece in front of them has left.
-inline Bitboard xray_attackers(const Position& pos, int kind, Square t, Bitboard occ) {
+// Sliders of either colour along each kind of line, fixed for the whole exchange.
+struct ExchangeSliders {
+  Bitboard diagonal;
+  Bitboard straight;
+};
+
+inline ExchangeSliders exchange_sliders(const Position& pos) {
+  const Bitboard queens = pos.pieces(W_QUEEN) | pos.pieces(B_QUEEN);
+  return {pos.pieces(W_BISHOP) | pos.pieces(B_BISHOP) | queens, pos.pieces(W_ROOK) | pos.pieces(B_ROOK) | queens};
+}
+
+// Sliders that see the square once a piece in front of them has left.
+inline Bitboard xray_attackers(const ExchangeSliders& sliders, int kind, Square t, Bitboard occ) {
   Bitboard result = 0;
-  Bitboard queens = pos.pieces(W_QUEEN) | pos.pieces(B_QUEEN);
-  if (kind == PAWN || kind == BISHOP || kind == QUEEN)
-    result |= bishop_attacks(t, occ) & (pos.pieces(W_BISHOP) | pos.pieces(B_BISHOP) | queens);
-  if (kind == ROOK || kind == QUEEN)
-    result |= rook_attacks(t, occ) & (pos.pieces(W_ROOK) | pos.pieces(B_ROOK) | queens);
+  if (kind == PAWN || kind == BISHOP || kind == QUEEN) result |= bishop_attacks(t, occ) & sliders.diagonal;
+  if (kind == ROOK || kind == QUEEN) result |= rook_attacks(t, occ) & sliders.straight;
   return result;
 }
 
@@ -113,8 +121,39 @@ inline int least_valuable(const Position& pos, Bitboard attackers, Colour c, Squ
   return KING;
 }
 
+// The exchange on t once our first capture is made and the balance has fallen below zero: the
+// sides take back in turn with their least valuable free attacker.
+[[gnu::noinline]] bool exchange_holds(const Position& pos, Square t, Colour us, int balance, Bitboard occ,
+                                      Bitboard attackers) {
+  const Colour them = us ^ 1;
+  const ExchangeSliders sliders = exchange_sliders(pos);
+  for (;;) {
+    Bitboard theirs = free_attackers(pos, attackers, them, occ);
+    if (!theirs) return true;
+    Square from = NO_SQUARE;
+    int kind = least_valuable(pos, theirs, them, &from);
+    if (kind == KING) return (attackers & pos.pieces_of(us)) != 0;
+    balance += exchange_value[kind];
+    if (balance < 0) return false;
+    occ ^= square_mask[from];
+    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
+
+    if (!(attackers & pos.pieces_of(us))) return false;
+    Bitboard ours = free_attackers(pos, attackers, us, occ);
+    if (!ours) return false;
+    kind = least_valuable(pos, ours, us, &from);
+    if (kind == KING) return !(attackers & pos.pieces_of(them));
+    balance -= exchange_value[kind];
+    if (balance >= 0) return true;
+    occ ^= square_mask[from];
+    attackers = (attackers | xray_attackers(sliders, kind, t, occ)) & occ;
+    if (!(attackers & pos.pieces_of(them))) return true;
+  }
+}
+
 }  // namespace
 
+// Most tests end before the exchange: on the values alone, or with no enemy piece on the square.
 bool Position::see_at_least(Move m, int threshold) const {
   if (move_kind(m) == CASTLING) return threshold <= 0;
   Square f = move_from(m), t = move_to(m);
@@ -122,7 +161,7 @@ bool Position::see_at_least(Move m, int threshold) const {
   Colour us = piece_colour(board[f]), them = us ^ 1;
   bool ep = move_kind(m) == EN_PASSANT;
 
-  int balance = exchange_value[board[t]] - threshold + (ep ? 100 : 0);
+  int balance = exchange_value[board[t]] - threshold + (ep ? exchange_value[W_PAWN] : 0);
   if (balance < 0) return false;
   balance -= exchange_value[board[f]];
   if (balance >= 0) return true;
@@ -130,29 +169,7 @@ bool Position::see_at_least(Move m, int threshold) const {
   Bitboard occ = occupied() ^ square_mask[f];
   if (ep) occ ^= square_mask[us == WHITE ? t - 8 : t + 8];
   Bitboard attackers = attackers_to_square(t, occ) & occ;
-
-  for (;;) {
-    Bitboard theirs = free_attackers(*this, attackers, them, occ);
-    if (!theirs) return true;
-    Square from = NO_SQUARE;
-    int kind = least_valuable(*this, theirs, them, &from);
-    if (kind == KING) return (attackers & pieces_of(us)) != 0;
-    balance += exchange_value[kind];
-    if (balance < 0) return false;
-    occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(*this, kind, t, occ)) & occ;
-
-    if (!(attackers & pieces_of(us))) return false;
-    Bitboard ours = free_attackers(*this, attackers, us, occ);
-    if (!ours) return false;
-    kind = least_valuable(*this, ours, us, &from);
-    if (kind == KING) return !(attackers & pieces_of(them));
-    balance -= exchange_value[kind];
-    if (balance >= 0) return true;
-    occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(*this, kind, t, occ)) & occ;
-    if (!(attackers & pieces_of(them))) return true;
-  }
+  return !(attackers & pieces_of(them)) || exchange_holds(*this, t, us, balance, occ, attackers);
 }
 
 int Position::see_value(Move m) const {
@@ -169,6 +186,7 @@ int Position::see_value(Move m) const {
   gain[0] = victim_value;
   Bitboard occ = occupied() ^ square_mask[f];
   Bitboard attackers = attackers_to_square(t, occ) & occ;
+  const ExchangeSliders sliders = exchange_sliders(*this);
   int on_square = attacker_value;
   while (depth < 31) {
     side ^= 1;
@@ -185,7 +203,7 @@ int Position::see_value(Move m) const {
     }
     on_square = exchange_value[make_piece(side, next)];
     occ ^= square_mask[from];
-    attackers = (attackers | xray_attackers(*this, next, t, occ)) & occ;
+    attackers = (attackers | xray_attackers(sliders, next, t, occ)) & occ;
   }
   while (depth > 0) {
     gain[depth - 1] = -(-gain[depth - 1] > gain[depth] ? -gain[depth - 1] : gain[depth]);

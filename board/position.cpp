@@ -24,35 +24,6 @@ int32_t* followup_of(SearchWorker* w) { return w->cont_table ? &(*w->cont_table)
 
 }  // namespace
 
-void Position::put_piece(PieceCode pc, Square s) {
-  board[s] = pc;
-  bb_by_code[pc] |= square_mask[s];
-  bb_by_colour[piece_colour(pc)] |= square_mask[s];
-  list_slot[s] = count_by_code[pc];
-  squares_by_code[pc][count_by_code[pc]++] = s;
-}
-
-void Position::remove_piece(PieceCode pc, Square s) {
-  board[s] = 0;
-  bb_by_code[pc] ^= square_mask[s];
-  bb_by_colour[piece_colour(pc)] ^= square_mask[s];
-  int last = --count_by_code[pc];
-  Square moved = squares_by_code[pc][last];
-  squares_by_code[pc][list_slot[s]] = moved;
-  list_slot[moved] = list_slot[s];
-  squares_by_code[pc][last] = NO_SQUARE;
-}
-
-void Position::move_piece(PieceCode pc, Square from, Square to) {
-  Bitboard fromto = square_mask[from] | square_mask[to];
-  board[from] = 0;
-  board[to] = pc;
-  bb_by_code[pc] ^= fromto;
-  bb_by_colour[piece_colour(pc)] ^= fromto;
-  list_slot[to] = list_slot[from];
-  squares_by_code[pc][list_slot[to]] = to;
-}
-
 Position& Position::set_from_fen(const std::string& fen, bool chess960_mode, SearchWorker* owner) {
   std::istringstream in(fen);
   std::memset(static_cast<void*>(this), 0, sizeof(Position));
@@ -225,27 +196,34 @@ void Position::compute_state(PlyState* st) {
                              64 * count_by_code[make_piece(c, ROOK)] + 127 * count_by_code[make_piece(c, QUEEN)];
 }
 
-void Position::update_check_info(PlyState* st) const {
-  Bitboard occ = occupied();
-  for (Colour c : {WHITE, BLACK}) {
-    Square k = king_square(c);
-    Bitboard blockers = 0;
-    if (k != NO_SQUARE) {
-      Colour them = c ^ 1;
-      Bitboard queens = pieces(make_piece(them, QUEEN));
-      Bitboard snipers = (empty_board_attacks[ROOK][k] & (pieces(make_piece(them, ROOK)) | queens)) |
-                         (empty_board_attacks[BISHOP][k] & (pieces(make_piece(them, BISHOP)) | queens));
-      while (snipers) {
-        Square p = pop_lsb(snipers);
-        Bitboard b = between_mask[k][p] & occ;
-        if (b && !more_than_one(b)) {
-          blockers |= b;
-          st->pinner_of[lsb(b)] = p;
-        }
-      }
+namespace {
+
+// Pieces of either colour alone between c's king and an enemy slider; each one's pinner is noted.
+inline Bitboard king_blockers_of(const Position& pos, PlyState* st, Colour c, Bitboard occ) {
+  const Square k = pos.king_square(c);
+  if (k == NO_SQUARE) return 0;
+  const Colour them = c ^ 1;
+  const Bitboard queens = pos.pieces(make_piece(them, QUEEN));
+  Bitboard snipers = (empty_board_attacks[ROOK][k] & (pos.pieces(make_piece(them, ROOK)) | queens)) |
+                     (empty_board_attacks[BISHOP][k] & (pos.pieces(make_piece(them, BISHOP)) | queens));
+  Bitboard blockers = 0;
+  while (snipers) {
+    const Square p = pop_lsb(snipers);
+    const Bitboard b = between_mask[k][p] & occ;
+    if (b && !more_than_one(b)) {
+      blockers |= b;
+      st->pinner_of[lsb(b)] = p;
     }
-    st->king_blockers[c] = blockers;
   }
+  return blockers;
+}
+
+}  // namespace
+
+void Position::update_check_info(PlyState* st) const {
+  const Bitboard occ = occupied();
+  st->king_blockers[WHITE] = king_blockers_of(*this, st, WHITE, occ);
+  st->king_blockers[BLACK] = king_blockers_of(*this, st, BLACK, occ);
 
   Colour them = side_to_move ^ 1;
   Square e = king_square(them);

@@ -165,6 +165,36 @@ extern const int piece_points[16];
 extern const int piece_phase[16];
 extern const int piece_weight[16];
 
+// Inline: every make and unmake of a move goes through them.
+inline void Position::put_piece(PieceCode pc, Square s) {
+  board[s] = pc;
+  bb_by_code[pc] |= square_mask[s];
+  bb_by_colour[piece_colour(pc)] |= square_mask[s];
+  list_slot[s] = count_by_code[pc];
+  squares_by_code[pc][count_by_code[pc]++] = s;
+}
+
+inline void Position::remove_piece(PieceCode pc, Square s) {
+  board[s] = 0;
+  bb_by_code[pc] ^= square_mask[s];
+  bb_by_colour[piece_colour(pc)] ^= square_mask[s];
+  int last = --count_by_code[pc];
+  Square moved = squares_by_code[pc][last];
+  squares_by_code[pc][list_slot[s]] = moved;
+  list_slot[moved] = list_slot[s];
+  squares_by_code[pc][last] = NO_SQUARE;
+}
+
+inline void Position::move_piece(PieceCode pc, Square from, Square to) {
+  Bitboard fromto = square_mask[from] | square_mask[to];
+  board[from] = 0;
+  board[to] = pc;
+  bb_by_code[pc] ^= fromto;
+  bb_by_colour[piece_colour(pc)] ^= fromto;
+  list_slot[to] = list_slot[from];
+  squares_by_code[pc][list_slot[to]] = to;
+}
+
 // Inline: the exchange test and the legality test call it in every node.
 inline Bitboard Position::attackers_to_square(Square s, Bitboard occ) const {
   return (step_attacks[B_PAWN][s] & pieces(W_PAWN)) | (step_attacks[W_PAWN][s] & pieces(B_PAWN)) |

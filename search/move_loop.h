@@ -107,21 +107,25 @@ inline bool singular_extension(Position& pos, const MoveLoop& l, Move m, int k, 
   return true;
 }
 
+// Captures, promotions, checks and advanced pawn moves: the moves the pruning treats apart.
+inline bool is_tactical_move(const Position& pos, Move m, bool capture_like, bool check) {
+  return capture_like || check || is_advanced_pawn_move(pos, m);
+}
+
 // A late quiet move that the move count prunes before any other test (see prunes_move): its
 // child's cluster is not worth fetching.
-inline bool pruned_by_move_count(const Position& pos, const MoveLoop& l, Move m, int k, bool capture_like, bool check,
-                                 Score best) {
-  return best > -MATE_RANGE && k >= l.limit && !capture_like && !check && !is_advanced_pawn_move(pos, m);
+inline bool pruned_by_move_count(const MoveLoop& l, int k, bool tactical, Score best) {
+  return best > -MATE_RANGE && k >= l.limit && !tactical;
 }
 
 // Pruning of a move once a move has scored above a lost position: move count, follow-up history and
 // evaluation gain, futility and SEE for quiet moves, SEE for the rest at low depth. An exchange that
 // holds at 0 holds at -25 too.
-inline bool prunes_move(const Position& pos, const MoveLoop& l, Move m, int k, bool capture_like, bool check,
-                        Depth new_depth, Score alpha, SeeKnown& see) {
+inline bool prunes_move(const Position& pos, const MoveLoop& l, Move m, int k, bool tactical, Depth new_depth,
+                        Score alpha, SeeKnown& see) {
   const PlyState* st = l.st;
   const Depth d = l.d;
-  if (capture_like || check || is_advanced_pawn_move(pos, m))
+  if (tactical)
     return d <= SEE_PRUNE_DEPTH && st->sel_stage != STAGE_GOOD_CAPTURES && see != SEE_HOLDS &&
            !pos.see_at_least(m, SEE_PRUNE_MARGIN);
   if (k >= l.limit) return true;

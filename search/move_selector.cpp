@@ -10,27 +10,29 @@ const int32_t ATTACKER_ORDER[16] = {0, 6, 1, 2, 3, 4, 5, 0, 0, 6, 1, 2, 3, 4, 5,
 
 namespace {
 
+// Ordering numbers: a capture loses this much per rank it lies up the board from its side's view;
+// a capture among evasions comes before every quiet one by this bonus; at this depth and below only
+// the positively scored quiet moves are sorted; below this quiescence depth only recaptures are
+// tried.
+constexpr int CAPTURE_RANK_PENALTY = 200;
+constexpr int EVASION_CAPTURE_BONUS = 999999;
+constexpr Depth PARTIAL_SORT_DEPTH = 23;
+constexpr Depth QS_CAPTURES_MIN_DEPTH = -32;
+
 ScoredMove* list_start(const Position& pos) { return (pos.state - 1)->sel_end; }
 
 Move take_hash_move(const Position& pos, Move m) { return m != 0 && pos.is_pseudo_legal(m) ? m : 0; }
 
-// Highest score first, the first of equal ones; the entry at sel_current fills the gap.
-Move pick_best(PlyState* st) {
-  ScoredMove* best = st->sel_current;
-  for (ScoredMove* p = st->sel_current + 1; p < st->sel_end; ++p)
-    if (p->score > best->score) best = p;
-  const Move m = best->move;
-  *best = *st->sel_current;
-  ++st->sel_current;
-  return m;
-}
-
-// Stable insertion sort, highest score first.
+// Stable insertion sort, highest score first. The front entry holds the highest score so far: a move
+// that beats it goes to the front, any other stops against it, so the inner scan needs no bound test.
 void insertion_sort(ScoredMove* begin, ScoredMove* end) {
   for (ScoredMove* p = begin + 1; p < end; ++p) {
     const ScoredMove tmp = *p;
     ScoredMove* q = p;
-    for (; q > begin && (q - 1)->score < tmp.score; --q) *q = *(q - 1);
+    if (tmp.score > begin->score)
+      for (; q > begin; --q) *q = *(q - 1);
+    else
+      for (; (q - 1)->score < tmp.score; --q) *q = *(q - 1);
     *q = tmp;
   }
 }
@@ -62,7 +64,7 @@ void score_captures(const Position& pos, ScoredMove* begin, ScoredMove* end) {
   for (ScoredMove* p = begin; p < end; ++p) {
     const Square to = move_to(p->move);
     const int victim = move_kind(p->move) == NORMAL_MOVE || move_kind(p->move) == PROMOTION ? pos.board[to] : 0;
-    p->score = CAPTURE_ORDER_VALUE[victim] - 200 * (rank_of(to) ^ flip);
+    p->score = CAPTURE_ORDER_VALUE[victim] - CAPTURE_RANK_PENALTY * (rank_of(to) ^ flip);
   }
 }
 
@@ -73,7 +75,7 @@ void score_evasions(const Position& pos, ScoredMove* begin, ScoredMove* end) {
     const PieceCode mover = pos.board[move_from(m)];
     if (selector_is_capture(pos, m)) {
       const PieceCode victim = move_kind(m) == EN_PASSANT ? make_piece(!pos.side_to_move, PAWN) : pos.board[move_to(m)];
-      p->score = CAPTURE_ORDER_VALUE[victim] - ATTACKER_ORDER[mover] + 999999;
+      p->score = CAPTURE_ORDER_VALUE[victim] - ATTACKER_ORDER[mover] + EVASION_CAPTURE_BONUS;
     } else {
       p->score = history[1][mover][move_to(m)];
     }
@@ -117,7 +119,7 @@ void init_selector_quiesce(Position& pos, Move hash_move, Depth depth, Square re
     st->sel_stage = STAGE_EVASION_HASH;
   else if (depth >= 0)
     st->sel_stage = STAGE_QS_HASH;
-  else if (depth >= -32)
+  else if (depth >= QS_CAPTURES_MIN_DEPTH)
     st->sel_stage = STAGE_QS_DEEP_HASH;
   else {
     st->sel_stage = STAGE_RECAPTURE_GEN;
@@ -184,7 +186,7 @@ Move next_move_staged(Position& pos) {
         st->sel_end = pos.generate_quiets(st->sel_current);
         score_quiets(pos);
         ScoredMove* sorted_end = st->sel_end;
-        if (st->sel_depth <= 23) sorted_end = partition_positive(st->sel_current, st->sel_end);
+        if (st->sel_depth <= PARTIAL_SORT_DEPTH) sorted_end = partition_positive(st->sel_current, st->sel_end);
         insertion_sort(st->sel_current, sorted_end);
         st->sel_stage = STAGE_QUIETS;
       }

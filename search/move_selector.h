@@ -43,6 +43,17 @@ void score_quiets(Position& pos);
 void score_evasions(const Position& pos, ScoredMove* begin, ScoredMove* end);
 void score_captures(const Position& pos, ScoredMove* begin, ScoredMove* end);
 
+// Highest score first, the first of equal ones; the entry at sel_current fills the gap.
+inline Move pick_best(PlyState* st) {
+  ScoredMove* best = st->sel_current;
+  for (ScoredMove* p = st->sel_current + 1; p < st->sel_end; ++p)
+    if (p->score > best->score) best = p;
+  const Move m = best->move;
+  *best = *st->sel_current;
+  ++st->sel_current;
+  return m;
+}
+
 // Next move of the node's selector, 0 when none is left. Most calls take the next sorted quiet
 // move: that path stays inline, the rest goes to the stages.
 inline Move next_move(Position& pos) {
@@ -52,6 +63,17 @@ inline Move next_move(Position& pos) {
       const Move m = (st->sel_current++)->move;
       if (m != st->sel_hash_move && m != st->killers[0] && m != st->killers[1] && m != st->sel_counter_move)
         return m;
+    }
+  return next_move_staged(pos);
+}
+
+// The same for a quiescence node out of check, whose common case is the next capture.
+inline Move next_move_quiesce(Position& pos) {
+  PlyState* st = pos.state;
+  if (st->sel_stage == STAGE_QS_CAPTURES || st->sel_stage == STAGE_QS_DEEP_CAPTURES)
+    while (st->sel_current < st->sel_end) {
+      const Move m = pick_best(st);
+      if (m != st->sel_hash_move) return m;
     }
   return next_move_staged(pos);
 }

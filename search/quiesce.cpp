@@ -110,7 +110,7 @@ Score quiesce_node(Position& pos, Score alpha, Score beta, Depth c) {
   Score best = stand_pat;
   const Score base = stand_pat + QS_FUTILITY_MARGIN;
   Move best_move = 0;
-  while (Move m = next_move(pos)) {
+  while (Move m = next_move_quiesce(pos)) {
     const bool check = move_checks(pos, m);
     const bool promotion = move_kind(m) == PROMOTION;
     const bool futile = !check && stand_pat > -SURE_WIN && !is_advanced_pawn_move(pos, m);

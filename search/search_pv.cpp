@@ -160,7 +160,8 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
 
     const Depth new_depth = d - DEPTH_PER_PLY + ext;
 
-    if (!root && best > -MATE_RANGE && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha, see)) {
+    if (!root && best > -MATE_RANGE &&
+        prunes_move(pos, loop, m, k, is_tactical_move(pos, m, capture_like, check), new_depth, alpha, see)) {
       n = k;
       continue;
     }

@@ -225,7 +225,8 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     const bool capture_like = is_capture_like(pos, m);
     const bool check = move_checks(pos, m);
     // As early as the move is known: the tests below give the cluster time to arrive.
-    if (!pruned_by_move_count(pos, loop, m, k, capture_like, check, best)) prefetch_after(pos, m);
+    const bool tactical = is_tactical_move(pos, m, capture_like, check);
+    if (!pruned_by_move_count(loop, k, tactical, best)) prefetch_after(pos, m);
 
     SeeKnown see = SEE_UNKNOWN;
     int ext = check_extension(pos, loop, m, k, check, see);
@@ -233,7 +234,7 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
 
     const Depth new_depth = d - DEPTH_PER_PLY + ext;
 
-    if (best > -MATE_RANGE && prunes_move(pos, loop, m, k, capture_like, check, new_depth, alpha, see)) {
+    if (best > -MATE_RANGE && prunes_move(pos, loop, m, k, tactical, new_depth, alpha, see)) {
       n = k;
       continue;
     }

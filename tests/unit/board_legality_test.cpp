@@ -139,6 +139,9 @@ TEST(BoardExchange, ThresholdTable) {
       // x-rays: the rook behind the rook joins in.
       {"3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1", mv("d2d5"), 0, false},
       {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", mv("d2d5"), 100, true},
+      // Quiet moves: onto a square a pawn guards, onto one nothing reaches.
+      {"4k3/8/8/3p4/8/8/8/2R1K3 w - - 0 1", mv("c1c4"), 0, false},
+      {"4k3/8/8/3p4/8/8/8/2R1K3 w - - 0 1", mv("c1c3"), 0, true},
       // The king does not take into a defended square.
       {"4k3/4q3/8/8/8/8/4R3/4K3 w - - 0 1", mv("e2e7"), 0, true},
       {"4k3/4q3/8/4r3/8/8/4R3/4K3 w - - 0 1", mv("e2e5"), 0, true},

@@ -86,6 +86,13 @@ TEST_F(SelectorTest, MainSearchOrder) {
       {"after a null move there is no counter move", MAIN_FEN, "", {"", ""}, "null", "", 32, main_history(),
        {"d4c5", "a1b1", "e1d2", "a1d1", "e1d1", "d4d5", "e1e2", "a1a2", "a1a3", "a1a4", "a1c1", "e1f2", "e1f1",
         "a1a5"}},
+      // Quiet generation order: d4d5, the rook to b1 c1 d1 a2 a3 a4, the king to d1 f1 d2 e2 f2.
+      {"equal scores keep generation order; a late move that beats the first goes first", MAIN_FEN, "", {"", ""}, "",
+       "", 32,
+       {{W_KING, "f2", 0, 50}, {W_ROOK, "c1", 0, 10}, {W_ROOK, "a2", 0, 10}, {W_KING, "d1", 0, 10},
+        {W_PAWN, "d5", 0, -5}, {W_KING, "e2", 0, -5}},
+       {"d4c5", "e1f2", "a1c1", "a1a2", "e1d1", "a1b1", "a1d1", "a1a3", "a1a4", "e1f1", "e1d2", "d4d5", "e1e2",
+        "a1a5"}},
       {"killers that are captures or impossible are not returned", MAIN_FEN, "", {"a1a5", "h1h8"}, "", "", 32,
        main_history(),
        {"d4c5", "a1b1", "e1d2", "a1d1", "e1d1", "d4d5", "e1e2", "a1a2", "a1a3", "a1a4", "a1c1", "e1f2", "e1f1",
