@@ -75,10 +75,14 @@ ScorePair bishop_terms(const Position& pos, EvalInfo& info) {
   if ((bishops & bit(a_corner)) && (own & bit(a_diag))) s.add(CORNER_BISHOP_BLOCKED);
   if ((bishops & bit(h_corner)) && (own & bit(h_diag))) s.add(CORNER_BISHOP_BLOCKED);
 
-  const bool has_dark = bishops & DARK_SQUARES, has_light = bishops & ~DARK_SQUARES;
   const Bitboard their_bishops = pos.pieces(make_piece(them, BISHOP));
   const Bitboard their_knights = pos.pieces(make_piece(them, KNIGHT));
   const int* pawns_by_colour = info.pawns->pawns_by_square_colour[c];
+  // With the pair against a side that cannot contest a colour, own pawns on that colour weigh double
+  // for the bishop that stands on it.
+  Bitboard pawns_weigh_double = 0;
+  if ((bishops & ~DARK_SQUARES) && !(their_bishops & DARK_SQUARES)) pawns_weigh_double |= DARK_SQUARES;
+  if ((bishops & DARK_SQUARES) && !(their_bishops & ~DARK_SQUARES)) pawns_weigh_double |= ~DARK_SQUARES;
 
   for (const Square* p = pos.squares_by_code[make_piece(c, BISHOP)]; *p != NO_SQUARE; ++p) {
     const Square sq = *p;
@@ -95,14 +99,11 @@ ScorePair bishop_terms(const Position& pos, EvalInfo& info) {
     if (info.pinned[c] & bit(sq)) m &= between_mask[own_king][sq];
     s.add(bishop_mobility[slider_index(popcount(m), bishop_square_weight[relative_square(c, sq)])]);
 
-    const bool dark = DARK_SQUARES & bit(sq);
-    const int same = pawns_by_colour[dark ? 1 : 0], other = pawns_by_colour[dark ? 0 : 1];
+    const int dark = int((DARK_SQUARES >> sq) & 1);
+    const int same = pawns_by_colour[dark], other = pawns_by_colour[dark ^ 1];
     s.add(bishop_pawns_same_colour[same]);
     s.add(bishop_pawns_other_colour[other]);
-    // With the pair against a side that cannot contest this colour, own pawns on it weigh double.
-    const bool pair = dark ? has_light : has_dark;
-    const bool contested = their_bishops & (dark ? DARK_SQUARES : ~DARK_SQUARES);
-    if (pair && !contested) s.add(bishop_pawns_same_colour[same]);
+    if (pawns_weigh_double & bit(sq)) s.add(bishop_pawns_same_colour[same]);
 
     if (knight_three_ahead[c][sq] & their_knights) s.add(KNIGHT_THREE_AHEAD);
   }

@@ -130,13 +130,11 @@ template <Colour Us> ScorePair score_side(PawnRecord* rec, Bitboard ours, Bitboa
 
   constexpr Bitboard centre = Us == WHITE ? 0x0018181800000000ull : 0x0000000018181800ull;
   const int double_attacks = popcount(pawn_double_attacks<Us>(ours) & centre);
-  score.mg += double_attacks * packed_mg(CENTRE_DOUBLE_ATTACK_BONUS);
-  score.eg += double_attacks * packed_eg(CENTRE_DOUBLE_ATTACK_BONUS);
+  score.add_times(CENTRE_DOUBLE_ATTACK_BONUS, double_attacks);
   if (popcount(rec->passed[Us]) > 1) score.add(MULTI_PASSED_BONUS);
   const Bitboard second_rank = rank_mask[Us == WHITE ? 1 : 6];
   const int blocked_home = popcount(shift_up<Us>(ours & second_rank) & rec->pawn_attacks[Them]);
-  score.mg -= blocked_home * packed_mg(HOME_PAWN_BLOCKED_PENALTY);
-  score.eg -= blocked_home * packed_eg(HOME_PAWN_BLOCKED_PENALTY);
+  score.add_times(HOME_PAWN_BLOCKED_PENALTY, -blocked_home);
   return score;
 }
 

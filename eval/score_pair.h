@@ -15,6 +15,11 @@ struct ScorePair {
     mg -= packed_mg(v);
     eg -= packed_eg(v);
   }
+  // The same as n single additions.
+  void add_times(PackedScore v, int n) {
+    mg += n * packed_mg(v);
+    eg += n * packed_eg(v);
+  }
 };
 
 // Packs two halves, each clamped to the 16-bit range of its slot.

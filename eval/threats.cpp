@@ -69,7 +69,7 @@ ScorePair threats_by(const Position& pos, const EvalInfo& info) {
     while (minor_hits) s.add(minor_threat_bonus[piece_kind(pos.board[pop_lsb(minor_hits)])]);
     Bitboard rook_hits = (weak | pos.pieces(make_piece(d, QUEEN))) & info.rook_attacks[a];
     while (rook_hits) s.add(rook_threat_bonus[piece_kind(pos.board[pop_lsb(rook_hits)])]);
-    for (int n = popcount(weak & ~wd); n > 0; --n) s.add(HANGING_PIECE);
+    s.add_times(HANGING_PIECE, popcount(weak & ~wd));
     const Bitboard king_hits = weak & info.king_zone[a];
     if (king_hits) s.add(more_than_one(king_hits) ? KING_THREAT_MANY : KING_THREAT_ONE);
   }
@@ -79,7 +79,7 @@ ScorePair threats_by(const Position& pos, const EvalInfo& info) {
   pushes |= push<a>(pushes & relative_rank_mask<a>(2)) & empty;
   pushes &= ~prec.pawn_attacks[d] & (~wd | wa);
   const Bitboard push_hits = pawn_attack_set<a>(pushes) & pos.pieces_of(d) & ~prec.pawn_attacks[a];
-  for (int n = popcount(push_hits); n > 0; --n) s.add(PAWN_PUSH_THREAT);
+  s.add_times(PAWN_PUSH_THREAT, popcount(push_hits));
   return s;
 }
 
