@@ -38,7 +38,7 @@ inline int slider_index(int count, uint32_t weight) { return int((uint32_t(count
 template <Colour c>
 ScorePair knight_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   const Square own_king = pos.king_square(c);
   const Bitboard area = info.mobility_area[c];
   for (const Square* p = pos.squares_by_code[make_piece(c, KNIGHT)]; *p != NO_SQUARE; ++p) {
@@ -54,15 +54,15 @@ ScorePair knight_terms(const Position& pos, EvalInfo& info) {
       count = popcount(att & area) + popcount(att & area & forward_ranks[c][rank_of(sq)]);
     s.add(knight_mobility[slider_index(count, knight_square_weight[relative_square(c, sq)])]);
   }
-  return s;
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair bishop_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   const Bitboard bishops = pos.pieces(make_piece(c, BISHOP));
-  if (!bishops) return s;
+  if (!bishops) return {};
   const Square own_king = pos.king_square(c);
   const Bitboard own = pos.pieces_of(c);
   const Bitboard occ = pos.occupied();
@@ -107,15 +107,15 @@ ScorePair bishop_terms(const Position& pos, EvalInfo& info) {
 
     if (knight_three_ahead[c][sq] & their_knights) s.add(KNIGHT_THREE_AHEAD);
   }
-  return s;
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair rook_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   const Bitboard rooks = pos.pieces(make_piece(c, ROOK));
-  if (!rooks) return s;
+  if (!rooks) return {};
   const Square own_king = pos.king_square(c), their_king = pos.king_square(them);
   const Bitboard occ = pos.occupied();
   const Bitboard own_pawns = pos.pieces(make_piece(c, PAWN));
@@ -150,14 +150,14 @@ ScorePair rook_terms(const Position& pos, EvalInfo& info) {
       else s.add(ROOK_HALF_OPEN_WEAK);
     }
   }
-  return s;
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair queen_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
-  if (!pos.count_by_code[make_piece(c, QUEEN)]) return s;
+  PackedSum s;
+  if (!pos.count_by_code[make_piece(c, QUEEN)]) return {};
   info.attack_count[c] += QUEEN_PRESENT_WEIGHT;
   const Square own_king = pos.king_square(c);
   const Bitboard occ = pos.occupied();
@@ -175,7 +175,7 @@ ScorePair queen_terms(const Position& pos, EvalInfo& info) {
     const int count = popcount(m) + popcount(m & QUEEN_CENTRE);
     s.add(queen_mobility[(uint32_t(count) * queen_square_weight[relative_square(c, sq)] + 32) >> 6]);
   }
-  return s;
+  return s.pair();
 }
 
 template <Colour d>
