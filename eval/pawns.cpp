@@ -19,6 +19,9 @@ namespace {
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
 constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ull;
+constexpr Bitboard FILES_WITH_BIT_0 = FILE_A * 0xAA;  // files b, d, f, h
+constexpr Bitboard FILES_WITH_BIT_1 = FILE_A * 0xCC;  // files c, d, g, h
+constexpr Bitboard FILES_WITH_BIT_2 = FILE_A * 0xF0;  // files e to h
 
 constexpr PackedScore P(int m, int e) { return make_packed(m, e); }
 
@@ -166,8 +169,10 @@ PawnRecord* probe_pawns(const Position& pos) {
 
   rec->pawn_count = popcount(white | black);
   if (rec->pawn_count) {
-    int file_sum = 0;
-    for (Bitboard b2 = white | black; b2; b2 &= b2 - 1) file_sum += file_of(lowest(b2));
+    // The sum of the pawns' file indexes, one bit of the index at a time.
+    const Bitboard all = white | black;
+    const int file_sum = popcount(all & FILES_WITH_BIT_0) + 2 * popcount(all & FILES_WITH_BIT_1) +
+                         4 * popcount(all & FILES_WITH_BIT_2);
     rec->average_file = file_sum / rec->pawn_count;
   }
   return rec;
