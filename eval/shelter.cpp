@@ -16,7 +16,9 @@ constexpr uint8_t shelter_file_bits(int kf) { return uint8_t(7u << (shelter_cent
 constexpr Bitboard shelter_files(int kf) { return (FILE_A * 7) << (shelter_centre_file(kf) - 1); }
 
 // Squares on relative ranks r0 and above.
-template <Colour Us> constexpr Bitboard ranks_from(int r0) { return Us == WHITE ? ~0ull << (8 * r0) : ~0ull >> (8 * r0); }
+template <Colour Us> constexpr Bitboard ranks_from(int r0) {
+  return Us == WHITE ? ~0ull << (8 * r0) : ~0ull >> (8 * r0);
+}
 
 template <Colour Us> int zone_value(const PawnRecord* rec, const Position& pos, int kf, int r0) {
   constexpr Colour Them = 1 - Us;
@@ -24,9 +26,10 @@ template <Colour Us> int zone_value(const PawnRecord* rec, const Position& pos, 
   const Bitboard ours = pos.pieces(make_piece(Us, PAWN)), theirs = pos.pieces(make_piece(Them, PAWN));
   const Bitboard shield = ours & zone & ranks_from<Us>(r0);
   int h = 0;
-  for (Bitboard b = shield; b; b &= b - 1) h += shelter_pawn_value[relative_rank(Us, __builtin_ctzll(b))];
   // Pawns on the king's own file count twice.
-  for (Bitboard b = shield & file_mask[kf]; b; b &= b - 1) h += shelter_pawn_value[relative_rank(Us, __builtin_ctzll(b))];
+  for (Bitboard b = shield; b; b &= b - 1) h += shelter_pawn_value[relative_rank(Us, __builtin_ctzll(b))];
+  for (Bitboard b = shield & file_mask[kf]; b; b &= b - 1)
+    h += shelter_pawn_value[relative_rank(Us, __builtin_ctzll(b))];
   // An enemy pawn's rank counts from its own side, so the weights grow as it nears our king.
   for (Bitboard b = theirs & zone; b; b &= b - 1) {
     const int s = __builtin_ctzll(b), q = relative_rank(Them, s);
