@@ -141,13 +141,9 @@ template <Colour Us> ScorePair score_side(PawnRecord* rec, Bitboard ours, Bitboa
   return score;
 }
 
-}  // namespace
-
-PawnRecord* probe_pawns(const Position& pos) {
-  const uint64_t key = pos.state->pawn_key;
-  PawnRecord* rec = &pos.data->pawn_cache[pawn_cache_index(key)];
-  if (rec->key == key) return rec;
-
+// Computes the record of the position's pawns into the slot; kept out of line so that the probe, which
+// mostly hits, stays small enough to inline.
+[[gnu::noinline]] PawnRecord* fill_pawn_record(PawnRecord* rec, uint64_t key, const Position& pos) {
   const Bitboard white = pos.pieces(W_PAWN), black = pos.pieces(B_PAWN);
   rec->key = key;
   rec->shelter_king_square[WHITE] = rec->shelter_king_square[BLACK] = NO_SQUARE;
@@ -176,6 +172,14 @@ PawnRecord* probe_pawns(const Position& pos) {
     rec->average_file = file_sum / rec->pawn_count;
   }
   return rec;
+}
+
+}  // namespace
+
+PawnRecord* probe_pawns(const Position& pos) {
+  const uint64_t key = pos.state->pawn_key;
+  PawnRecord* rec = &pos.data->pawn_cache[pawn_cache_index(key)];
+  return rec->key == key ? rec : fill_pawn_record(rec, key, pos);
 }
 
 void init_pawn_tables() {
