@@ -20,7 +20,7 @@ template <Colour Us> constexpr Bitboard ranks_from(int r0) {
   return Us == WHITE ? ~0ull << (8 * r0) : ~0ull >> (8 * r0);
 }
 
-template <Colour Us> int zone_value(const PawnRecord* rec, const Position& pos, int kf, int r0) {
+template <Colour Us> inline int zone_value(const PawnRecord* rec, const Position& pos, int kf, int r0) {
   constexpr Colour Them = 1 - Us;
   const Bitboard zone = shelter_files(kf);
   const Bitboard ours = pos.pieces(make_piece(Us, PAWN)), theirs = pos.pieces(make_piece(Them, PAWN));
