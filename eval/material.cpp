@@ -42,14 +42,10 @@ void add(Pair& s, Pair v, int times) {
   s.e += v.e * times;
 }
 
-}  // namespace
-
-MaterialRecord* probe_material(const Position& pos) {
+// Computes the record of the position's material into the slot; kept out of line so that the probe,
+// which mostly hits, stays small enough to inline.
+[[gnu::noinline]] MaterialRecord* fill_material_record(MaterialRecord* rec, uint64_t k, const Position& pos) {
   const PlyState* st = pos.state;
-  uint64_t k = st->material_key ^ st->bishop_colour_key;
-  MaterialRecord* rec = &pos.data->material_cache[material_cache_index(k)];
-  if (rec->key == k) return rec;
-
   rec->key = k;
   rec->value_fn = -1;
   rec->scaling_fn[0] = rec->scaling_fn[1] = -1;
@@ -169,6 +165,15 @@ MaterialRecord* probe_material(const Position& pos) {
   if (b.p == 1 && wbw - ww <= 42) rec->default_scale[1] = 75;
   rec->flag = 1;
   return rec;
+}
+
+}  // namespace
+
+MaterialRecord* probe_material(const Position& pos) {
+  const PlyState* st = pos.state;
+  const uint64_t k = st->material_key ^ st->bishop_colour_key;
+  MaterialRecord* rec = &pos.data->material_cache[material_cache_index(k)];
+  return rec->key == k ? rec : fill_material_record(rec, k, pos);
 }
 
 Score call_value_function(const MaterialRecord* rec, const Position& pos) {

@@ -33,36 +33,46 @@ constexpr Bitboard bit(int sq) { return Bitboard(1) << sq; }
 
 inline int slider_index(int count, uint32_t weight) { return int((uint32_t(count) * weight + 16) >> 5); }
 
+// Stores what a side's pieces of one kind attack and their king-zone weight, collected over the
+// pieces in locals, once for the kind.
+inline void record_attacks(EvalInfo& info, Colour c, Bitboard (&kind_attacks)[2], Bitboard attacks, int weight) {
+  kind_attacks[c] |= attacks;
+  info.side_attacks[c] |= attacks;
+  info.attack_count[c] += weight;
+}
+
 }  // namespace
 
 template <Colour c>
 ScorePair knight_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   const Square own_king = pos.king_square(c);
   const Bitboard area = info.mobility_area[c];
+  Bitboard attacks = 0;
+  int zone_weight = 0;
   for (const Square* p = pos.squares_by_code[make_piece(c, KNIGHT)]; *p != NO_SQUARE; ++p) {
     const Square sq = *p;
     s.add(knight_king_distance[distance[sq][own_king]]);
     const Bitboard att = step_attacks[make_piece(c, KNIGHT)][sq];
-    if (att & info.king_zone[them]) info.attack_count[c] += KNIGHT_ZONE_WEIGHT;
-    info.knight_attacks[c] |= att;
-    info.side_attacks[c] |= att;
+    if (att & info.king_zone[them]) zone_weight += KNIGHT_ZONE_WEIGHT;
+    attacks |= att;
     int count = 0;
     // Squares ahead count twice: a knight that looks forward presses the enemy camp.
     if (!(info.pinned[c] & bit(sq)))
       count = popcount(att & area) + popcount(att & area & forward_ranks[c][rank_of(sq)]);
     s.add(knight_mobility[slider_index(count, knight_square_weight[relative_square(c, sq)])]);
   }
-  return s;
+  record_attacks(info, c, info.knight_attacks, attacks, zone_weight);
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair bishop_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   const Bitboard bishops = pos.pieces(make_piece(c, BISHOP));
-  if (!bishops) return s;
+  if (!bishops) return {};
   const Square own_king = pos.king_square(c);
   const Bitboard own = pos.pieces_of(c);
   const Bitboard occ = pos.occupied();
@@ -75,11 +85,17 @@ ScorePair bishop_terms(const Position& pos, EvalInfo& info) {
   if ((bishops & bit(a_corner)) && (own & bit(a_diag))) s.add(CORNER_BISHOP_BLOCKED);
   if ((bishops & bit(h_corner)) && (own & bit(h_diag))) s.add(CORNER_BISHOP_BLOCKED);
 
-  const bool has_dark = bishops & DARK_SQUARES, has_light = bishops & ~DARK_SQUARES;
   const Bitboard their_bishops = pos.pieces(make_piece(them, BISHOP));
   const Bitboard their_knights = pos.pieces(make_piece(them, KNIGHT));
   const int* pawns_by_colour = info.pawns->pawns_by_square_colour[c];
+  // With the pair against a side that cannot contest a colour, own pawns on that colour weigh double
+  // for the bishop that stands on it.
+  Bitboard pawns_weigh_double = 0;
+  if ((bishops & ~DARK_SQUARES) && !(their_bishops & DARK_SQUARES)) pawns_weigh_double |= DARK_SQUARES;
+  if ((bishops & DARK_SQUARES) && !(their_bishops & ~DARK_SQUARES)) pawns_weigh_double |= ~DARK_SQUARES;
 
+  Bitboard attacks = 0;
+  int zone_weight = 0;
   for (const Square* p = pos.squares_by_code[make_piece(c, BISHOP)]; *p != NO_SQUARE; ++p) {
     const Square sq = *p;
     s.add(bishop_xray_mobility[slider_index(popcount(bishop_attacks(sq, all_pawns)),
@@ -88,33 +104,30 @@ ScorePair bishop_terms(const Position& pos, EvalInfo& info) {
       s.add(trapped_bishop_second[sq] & all_pawns ? BISHOP_TRAPPED_HARD : BISHOP_TRAPPED);
 
     const Bitboard att = bishop_attacks(sq, occ);
-    if (att & info.king_zone[them]) info.attack_count[c] += SLIDER_ZONE_WEIGHT;
-    info.bishop_attacks[c] |= att;
-    info.side_attacks[c] |= att;
+    if (att & info.king_zone[them]) zone_weight += SLIDER_ZONE_WEIGHT;
+    attacks |= att;
     Bitboard m = att & info.mobility_area[c];
     if (info.pinned[c] & bit(sq)) m &= between_mask[own_king][sq];
     s.add(bishop_mobility[slider_index(popcount(m), bishop_square_weight[relative_square(c, sq)])]);
 
-    const bool dark = DARK_SQUARES & bit(sq);
-    const int same = pawns_by_colour[dark ? 1 : 0], other = pawns_by_colour[dark ? 0 : 1];
+    const int dark = int((DARK_SQUARES >> sq) & 1);
+    const int same = pawns_by_colour[dark], other = pawns_by_colour[dark ^ 1];
     s.add(bishop_pawns_same_colour[same]);
     s.add(bishop_pawns_other_colour[other]);
-    // With the pair against a side that cannot contest this colour, own pawns on it weigh double.
-    const bool pair = dark ? has_light : has_dark;
-    const bool contested = their_bishops & (dark ? DARK_SQUARES : ~DARK_SQUARES);
-    if (pair && !contested) s.add(bishop_pawns_same_colour[same]);
+    if (pawns_weigh_double & bit(sq)) s.add(bishop_pawns_same_colour[same]);
 
     if (knight_three_ahead[c][sq] & their_knights) s.add(KNIGHT_THREE_AHEAD);
   }
-  return s;
+  record_attacks(info, c, info.bishop_attacks, attacks, zone_weight);
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair rook_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   const Bitboard rooks = pos.pieces(make_piece(c, ROOK));
-  if (!rooks) return s;
+  if (!rooks) return {};
   const Square own_king = pos.king_square(c), their_king = pos.king_square(them);
   const Bitboard occ = pos.occupied();
   const Bitboard own_pawns = pos.pieces(make_piece(c, PAWN));
@@ -126,12 +139,13 @@ ScorePair rook_terms(const Position& pos, EvalInfo& info) {
   if ((own_king == f1 || own_king == g1) && (rooks & shut_squares)) s.add(ROOK_SHUT_IN);
 
   const int seventh = c == WHITE ? 6 : 1, their_back = c == WHITE ? 7 : 0;
+  Bitboard attacks = 0;
+  int zone_weight = 0;
   for (const Square* p = pos.squares_by_code[make_piece(c, ROOK)]; *p != NO_SQUARE; ++p) {
     const Square sq = *p;
     const Bitboard att = rook_attacks(sq, occ);
-    if (att & info.king_zone[them]) info.attack_count[c] += SLIDER_ZONE_WEIGHT;
-    info.rook_attacks[c] |= att;
-    info.side_attacks[c] |= att;
+    if (att & info.king_zone[them]) zone_weight += SLIDER_ZONE_WEIGHT;
+    attacks |= att;
     Bitboard m = att & info.mobility_area[c];
     if (info.pinned[c] & bit(sq)) m &= between_mask[own_king][sq];
     s.add(rook_mobility[slider_index(popcount(m), rook_square_weight[relative_square(c, sq)])]);
@@ -139,7 +153,7 @@ ScorePair rook_terms(const Position& pos, EvalInfo& info) {
     if (empty_board_attacks[ROOK][sq] & rooks) s.add(ROOK_PAIR_LINE);
     if (rank_of(sq) == seventh && rank_of(their_king) == their_back) s.add(ROOK_ON_SEVENTH);
     if (file_of(sq) == file_of(their_king) && !(between_mask[sq][their_king] & own_pawns))
-      info.attack_count[c] += ROOK_KING_FILE_WEIGHT;
+      zone_weight += ROOK_KING_FILE_WEIGHT;
 
     const Bitboard file = file_mask[file_of(sq)];
     if (!(own_pawns & file)) {
@@ -149,32 +163,34 @@ ScorePair rook_terms(const Position& pos, EvalInfo& info) {
       else s.add(ROOK_HALF_OPEN_WEAK);
     }
   }
-  return s;
+  record_attacks(info, c, info.rook_attacks, attacks, zone_weight);
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair queen_terms(const Position& pos, EvalInfo& info) {
   constexpr Colour them = Colour(c ^ 1);
-  ScorePair s;
-  if (!pos.count_by_code[make_piece(c, QUEEN)]) return s;
-  info.attack_count[c] += QUEEN_PRESENT_WEIGHT;
+  PackedSum s;
+  if (!pos.count_by_code[make_piece(c, QUEEN)]) return {};
   const Square own_king = pos.king_square(c);
   const Bitboard occ = pos.occupied();
   const Bitboard barred = pos.pieces(make_piece(c, PAWN)) | pos.pieces(make_piece(c, KING)) |
                           info.pawns->pawn_attacks[them] | info.knight_attacks[them] | info.bishop_attacks[them] |
                           info.rook_attacks[them];
+  Bitboard attacks = 0;
+  int zone_weight = QUEEN_PRESENT_WEIGHT;
   for (const Square* p = pos.squares_by_code[make_piece(c, QUEEN)]; *p != NO_SQUARE; ++p) {
     const Square sq = *p;
     const Bitboard att = rook_attacks(sq, occ) | bishop_attacks(sq, occ);
-    if (att & info.king_zone[them]) info.attack_count[c] += SLIDER_ZONE_WEIGHT;
-    info.queen_attacks[c] |= att;
-    info.side_attacks[c] |= att;
+    if (att & info.king_zone[them]) zone_weight += SLIDER_ZONE_WEIGHT;
+    attacks |= att;
     Bitboard m = att & ~barred;
     if (info.pinned[c] & bit(sq)) m &= between_mask[own_king][sq];
     const int count = popcount(m) + popcount(m & QUEEN_CENTRE);
     s.add(queen_mobility[(uint32_t(count) * queen_square_weight[relative_square(c, sq)] + 32) >> 6]);
   }
-  return s;
+  record_attacks(info, c, info.queen_attacks, attacks, zone_weight);
+  return s.pair();
 }
 
 template <Colour d>

@@ -19,6 +19,9 @@ namespace {
 constexpr Bitboard FILE_A = 0x0101010101010101ull;
 constexpr Bitboard FILE_H = FILE_A << 7;
 constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ull;
+constexpr Bitboard FILES_WITH_BIT_0 = FILE_A * 0xAA;  // files b, d, f, h
+constexpr Bitboard FILES_WITH_BIT_1 = FILE_A * 0xCC;  // files c, d, g, h
+constexpr Bitboard FILES_WITH_BIT_2 = FILE_A * 0xF0;  // files e to h
 
 constexpr PackedScore P(int m, int e) { return make_packed(m, e); }
 
@@ -130,23 +133,17 @@ template <Colour Us> ScorePair score_side(PawnRecord* rec, Bitboard ours, Bitboa
 
   constexpr Bitboard centre = Us == WHITE ? 0x0018181800000000ull : 0x0000000018181800ull;
   const int double_attacks = popcount(pawn_double_attacks<Us>(ours) & centre);
-  score.mg += double_attacks * packed_mg(CENTRE_DOUBLE_ATTACK_BONUS);
-  score.eg += double_attacks * packed_eg(CENTRE_DOUBLE_ATTACK_BONUS);
+  score.add_times(CENTRE_DOUBLE_ATTACK_BONUS, double_attacks);
   if (popcount(rec->passed[Us]) > 1) score.add(MULTI_PASSED_BONUS);
   const Bitboard second_rank = rank_mask[Us == WHITE ? 1 : 6];
   const int blocked_home = popcount(shift_up<Us>(ours & second_rank) & rec->pawn_attacks[Them]);
-  score.mg -= blocked_home * packed_mg(HOME_PAWN_BLOCKED_PENALTY);
-  score.eg -= blocked_home * packed_eg(HOME_PAWN_BLOCKED_PENALTY);
+  score.add_times(HOME_PAWN_BLOCKED_PENALTY, -blocked_home);
   return score;
 }
 
-}  // namespace
-
-PawnRecord* probe_pawns(const Position& pos) {
-  const uint64_t key = pos.state->pawn_key;
-  PawnRecord* rec = &pos.data->pawn_cache[pawn_cache_index(key)];
-  if (rec->key == key) return rec;
-
+// Computes the record of the position's pawns into the slot; kept out of line so that the probe, which
+// mostly hits, stays small enough to inline.
+[[gnu::noinline]] PawnRecord* fill_pawn_record(PawnRecord* rec, uint64_t key, const Position& pos) {
   const Bitboard white = pos.pieces(W_PAWN), black = pos.pieces(B_PAWN);
   rec->key = key;
   rec->shelter_king_square[WHITE] = rec->shelter_king_square[BLACK] = NO_SQUARE;
@@ -168,11 +165,21 @@ PawnRecord* probe_pawns(const Position& pos) {
 
   rec->pawn_count = popcount(white | black);
   if (rec->pawn_count) {
-    int file_sum = 0;
-    for (Bitboard b2 = white | black; b2; b2 &= b2 - 1) file_sum += file_of(lowest(b2));
+    // The sum of the pawns' file indexes, one bit of the index at a time.
+    const Bitboard all = white | black;
+    const int file_sum = popcount(all & FILES_WITH_BIT_0) + 2 * popcount(all & FILES_WITH_BIT_1) +
+                         4 * popcount(all & FILES_WITH_BIT_2);
     rec->average_file = file_sum / rec->pawn_count;
   }
   return rec;
+}
+
+}  // namespace
+
+PawnRecord* probe_pawns(const Position& pos) {
+  const uint64_t key = pos.state->pawn_key;
+  PawnRecord* rec = &pos.data->pawn_cache[pawn_cache_index(key)];
+  return rec->key == key ? rec : fill_pawn_record(rec, key, pos);
 }
 
 void init_pawn_tables() {

@@ -11,35 +11,31 @@ constexpr PackedScore BACK_RANK_PENALTY = make_packed(100, 276);
 constexpr PackedScore PAWN_BEHIND_KING_BONUS = make_packed(0, 43);
 
 // The three files around a king, kept on the board for kings on an edge file.
-constexpr uint8_t shelter_file_bits(int kf) {
-  int centre = kf < 1 ? 1 : kf > 6 ? 6 : kf;
-  return uint8_t(7u << (centre - 1));
+constexpr int shelter_centre_file(int kf) { return kf < 1 ? 1 : kf > 6 ? 6 : kf; }
+constexpr uint8_t shelter_file_bits(int kf) { return uint8_t(7u << (shelter_centre_file(kf) - 1)); }
+constexpr Bitboard shelter_files(int kf) { return (FILE_A * 7) << (shelter_centre_file(kf) - 1); }
+
+// Squares on relative ranks r0 and above.
+template <Colour Us> constexpr Bitboard ranks_from(int r0) {
+  return Us == WHITE ? ~0ull << (8 * r0) : ~0ull >> (8 * r0);
 }
 
-Bitboard files_bitboard(uint8_t bits) {
-  Bitboard b = 0;
-  for (int f = 0; f < 8; ++f)
-    if (bits & (1u << f)) b |= FILE_A << f;
-  return b;
-}
-
-template <Colour Us> int zone_value(const PawnRecord* rec, const Position& pos, int kf, int r0) {
+template <Colour Us> inline int zone_value(const PawnRecord* rec, const Position& pos, int kf, int r0) {
   constexpr Colour Them = 1 - Us;
-  const uint8_t file_bits = shelter_file_bits(kf);
-  const Bitboard zone = files_bitboard(file_bits);
+  const Bitboard zone = shelter_files(kf);
   const Bitboard ours = pos.pieces(make_piece(Us, PAWN)), theirs = pos.pieces(make_piece(Them, PAWN));
+  const Bitboard shield = ours & zone & ranks_from<Us>(r0);
   int h = 0;
-  for (Bitboard b = ours & zone; b; b &= b - 1) {
-    const int s = __builtin_ctzll(b), r = relative_rank(Us, s);
-    if (r < r0) continue;
-    h += shelter_pawn_value[r] * (file_of(s) == kf ? 2 : 1);
-  }
+  // Pawns on the king's own file count twice.
+  for (Bitboard b = shield; b; b &= b - 1) h += shelter_pawn_value[relative_rank(Us, __builtin_ctzll(b))];
+  for (Bitboard b = shield & file_mask[kf]; b; b &= b - 1)
+    h += shelter_pawn_value[relative_rank(Us, __builtin_ctzll(b))];
   // An enemy pawn's rank counts from its own side, so the weights grow as it nears our king.
   for (Bitboard b = theirs & zone; b; b &= b - 1) {
     const int s = __builtin_ctzll(b), q = relative_rank(Them, s);
     h += (ours & forward_file[Them][s]) ? storm_blocked[q] : storm_unblocked[q];
   }
-  h += shelter_open_file[popcount(Bitboard(rec->semiopen_files[Them] & file_bits))];
+  h += shelter_open_file[popcount(Bitboard(rec->semiopen_files[Them] & shelter_file_bits(kf)))];
   return h;
 }
 
@@ -60,7 +56,7 @@ template <Colour Us> PackedScore shelter_for(PawnRecord* rec, const Position& po
   }
 
   // Enemy pawns on our ranks 3 and 4 (indexes 2, 3) and rank 5 (index 4) in front of the king.
-  const Bitboard storm = theirs & files_bitboard(shelter_file_bits(kf));
+  const Bitboard storm = theirs & shelter_files(kf);
   const Bitboard near_ranks = Us == WHITE ? rank_mask[2] | rank_mask[3] : rank_mask[5] | rank_mask[4];
   const Bitboard far_rank = rank_mask[Us == WHITE ? 4 : 3];
   rec->king_danger_offset[Us] =

@@ -46,7 +46,7 @@ constexpr Bitboard relative_rank_mask(int r) {
 template <Colour a>
 ScorePair threats_by(const Position& pos, const EvalInfo& info) {
   constexpr Colour d = Colour(a ^ 1);
-  ScorePair s;
+  PackedSum s;
   const PawnRecord& prec = *info.pawns;
   const Bitboard their_pawns = pos.pieces(make_piece(d, PAWN));
   const Bitboard their_pieces = pos.pieces_of(d) & ~their_pawns;
@@ -69,7 +69,7 @@ ScorePair threats_by(const Position& pos, const EvalInfo& info) {
     while (minor_hits) s.add(minor_threat_bonus[piece_kind(pos.board[pop_lsb(minor_hits)])]);
     Bitboard rook_hits = (weak | pos.pieces(make_piece(d, QUEEN))) & info.rook_attacks[a];
     while (rook_hits) s.add(rook_threat_bonus[piece_kind(pos.board[pop_lsb(rook_hits)])]);
-    for (int n = popcount(weak & ~wd); n > 0; --n) s.add(HANGING_PIECE);
+    s.add_times(HANGING_PIECE, popcount(weak & ~wd));
     const Bitboard king_hits = weak & info.king_zone[a];
     if (king_hits) s.add(more_than_one(king_hits) ? KING_THREAT_MANY : KING_THREAT_ONE);
   }
@@ -79,16 +79,16 @@ ScorePair threats_by(const Position& pos, const EvalInfo& info) {
   pushes |= push<a>(pushes & relative_rank_mask<a>(2)) & empty;
   pushes &= ~prec.pawn_attacks[d] & (~wd | wa);
   const Bitboard push_hits = pawn_attack_set<a>(pushes) & pos.pieces_of(d) & ~prec.pawn_attacks[a];
-  for (int n = popcount(push_hits); n > 0; --n) s.add(PAWN_PUSH_THREAT);
-  return s;
+  s.add_times(PAWN_PUSH_THREAT, popcount(push_hits));
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair passed_pawn_terms(const Position& pos, const EvalInfo& info) {
   constexpr Colour d = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   Bitboard passed = info.pawns->passed[c];
-  if (!passed) return s;
+  if (!passed) return {};
   const PlyState* st = pos.state;
   const bool queens_only = st->non_pawn_weight[WHITE] == QUEEN_ONLY_WEIGHT && st->non_pawn_weight[BLACK] == QUEEN_ONLY_WEIGHT;
   const PackedScore* base = queens_only ? passed_rank_bonus_queens : passed_rank_bonus;
@@ -106,7 +106,7 @@ ScorePair passed_pawn_terms(const Position& pos, const EvalInfo& info) {
 
     const int stop = c == WHITE ? sq + 8 : sq - 8;
     const int promotion = c == WHITE ? 56 + file_of(sq) : file_of(sq);
-    s.eg += passed_king_distance[1][j][distance[stop][own_king]] + passed_king_distance[0][j][distance[stop][their_king]];
+    s.add_eg(passed_king_distance[1][j][distance[stop][own_king]] + passed_king_distance[0][j][distance[stop][their_king]]);
     if (distance[own_king][promotion] <= 1) s.add(KING_NEAR_PROMOTION);
     if (distance[their_king][promotion] <= 1) s.sub(KING_NEAR_PROMOTION);
     const Bitboard behind = forward_file[d][sq];
@@ -127,13 +127,13 @@ ScorePair passed_pawn_terms(const Position& pos, const EvalInfo& info) {
       s.add(passed_path_defended[j]);
     if (!(path & pos.pieces_of(c))) s.add(passed_no_own_blocker[j]);
   }
-  return s;
+  return s.pair();
 }
 
 template <Colour c>
 ScorePair space_terms(const Position& pos, const EvalInfo& info) {
   constexpr Colour d = Colour(c ^ 1);
-  ScorePair s;
+  PackedSum s;
   const PawnRecord& prec = *info.pawns;
   const Bitboard knights = pos.pieces(make_piece(c, KNIGHT)), bishops = pos.pieces(make_piece(c, BISHOP));
   const Bitboard rooks = pos.pieces(make_piece(c, ROOK));
@@ -166,7 +166,7 @@ ScorePair space_terms(const Position& pos, const EvalInfo& info) {
   s.add(blocked_pawn_penalty[popcount(blocked)]);
   const Bitboard home_files = file_of(pos.king_square(c)) <= 3 ? 0x7878787878787878ull : 0x1E1E1E1E1E1E1E1Eull;
   s.sub(blocked_home_pawn_penalty[popcount(blocked & relative_rank_mask<c>(1) & home_files)]);
-  return s;
+  return s.pair();
 }
 
 void evaluate_threats(const Position& pos, EvalInfo& info) {

@@ -82,6 +82,31 @@ TEST(EvalMobility, TrappedBishopWhateverThePawnColours) {
   }
 }
 
+TEST(EvalMobility, PairDoublesOwnPawnsOnAnUncontestedColour) {
+  // White's pair on d2 (dark) and e2 (light) with one pawn, on a3 (dark); black bishops on a8 (light)
+  // and b8 (dark) stand outside every white line, so only the doubling rule tells the cases apart.
+  EvalBoard board;
+  const char* const placements[] = {"bb5k", "b6k", "1b5k", "7k"};  // both, light, dark, none
+  const PackedScore dark_twice = bishop_pawns_same_colour[1], light_twice = bishop_pawns_same_colour[0];
+  const ScorePair doubled[] = {{}, sum_of({dark_twice}), sum_of({light_twice}), sum_of({dark_twice, light_twice})};
+  ScorePair base;
+  for (int i = 0; i < 4; ++i) {
+    const Position& pos = board.set(std::string(placements[i]) + "/8/8/8/8/P7/3BB3/7K w - - 0 1");
+    EvalInfo info = prepared_info(pos);
+    const ScorePair terms = bishop_terms<WHITE>(pos, info);
+    if (i == 0) base = terms;
+    ScorePair extra = terms;
+    extra.mg -= base.mg, extra.eg -= base.eg;
+    EXPECT_PAIR(extra, doubled[i]) << placements[i];
+  }
+  // A lone bishop has no pair: nothing doubles, contested or not.
+  EvalBoard lone;
+  EvalInfo contested_info = prepared_info(lone.set("bb5k/8/8/8/8/P7/3B4/7K w - - 0 1"));
+  const ScorePair contested = bishop_terms<WHITE>(lone.pos, contested_info);
+  EvalInfo free_info = prepared_info(lone.set("7k/8/8/8/8/P7/3B4/7K w - - 0 1"));
+  EXPECT_PAIR(bishop_terms<WHITE>(lone.pos, free_info), contested);
+}
+
 TEST(EvalMobility, RookPairAndFilePatterns) {
   EvalBoard board;
   // Rooks a1 and a4 with a knight between them still see each other as a pair; the a-file is half

@@ -74,6 +74,12 @@ TEST(EvalShelter, WhiteKingShelterAndStorm) {
       // With the king-side right the better g-file zone counts (816 against 168).
       {"e1 with the short right", "4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1", 1305, -27, 24},
       {"e1 without rights", "4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1", 268, -27, 0},
+      // Pawns behind an advanced king give no shelter: only g4 counts (twice, on the king's file),
+      // h = 160 - 48 for three files without an enemy pawn.
+      {"king on g3", "4k3/8/8/8/6P1/6K1/5P1P/8 w - - 0 1", 179, 0, 0},
+      // An a-file king keeps the zone on files a to c: h = 432 + 216 - 320 (blocked storm pawn on b3)
+      // - 32, back-rank penalty, the storm pawn on our rank 3 lowers the offset by 16.
+      {"corner a1", "4k3/8/8/8/8/1p6/PP6/K7 w - - 0 1", 373, -276, -8},
   };
   for (const ShelterCase& c : cases) {
     SCOPED_TRACE(c.what);
