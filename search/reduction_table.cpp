@@ -15,8 +15,7 @@ struct ReductionShape {
 
 // Zero-window nodes reduce harder than PV nodes; a node whose evaluation fell reduces more.
 constexpr ReductionShape SHAPES[2] = {
-    {0.25, 2.0, 0.5},    // zero-window search
-    {-0.25, 3.0, 0.25},  // PV search
+#include "search/data/reduction_shape.inc"
 };
 
 }  // namespace
