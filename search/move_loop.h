@@ -16,6 +16,30 @@ constexpr Depth SEE_PRUNE_DEPTH = 23;
 constexpr Score SEE_PRUNE_MARGIN = -25;
 constexpr Depth HISTORY_PRUNE_DEPTH = 47;
 constexpr Depth QUIET_SEE_PRUNE_DEPTH = 31;
+// Evaluation gain a late quiet move needs: GAIN_MIN_BASE less GAIN_MIN_PER_PLY for each ply of depth.
+constexpr int GAIN_MIN_BASE = -44;
+constexpr int GAIN_MIN_PER_PLY = 12;
+// The move-count table covers depths up to this one; deeper nodes prune no move by count.
+constexpr Depth MOVE_COUNT_MAX_DEPTH = 127;
+constexpr int NO_MOVE_COUNT_LIMIT = 999;
+// Largest depth and move number the reduction table holds.
+constexpr Depth REDUCTION_MAX_DEPTH = 511;
+constexpr int REDUCTION_MAX_MOVE = 63;
+// Singular test: from this depth, with a hash entry at most the slack shallower, bound lowered by
+// a fifth of the depth in plies.
+constexpr Depth SINGULAR_MIN_DEPTH = 63;
+constexpr Depth SINGULAR_HASH_DEPTH_SLACK = 24;
+constexpr int SINGULAR_MARGIN_DIVISOR = 5;
+// Scores inside this bound are decided by neither a mate nor a sure win.
+constexpr Score UNDECIDED_MAX = SURE_WIN - 1;
+// Late moves are reduced from this depth; Tactical Mode keeps its first plies at full depth from
+// the second depth on.
+constexpr Depth LMR_MIN_DEPTH = 23;
+constexpr Depth TACTICAL_FULL_DEPTH = 95;
+constexpr int TACTICAL_FULL_PLIES = 3;
+// Depths at which a refuted quiet previous move is credited.
+constexpr Depth REFUTED_CREDIT_MIN_DEPTH = 23;
+constexpr Depth REFUTED_CREDIT_MAX_DEPTH = 143;
 
 // What a node's move loop fixes before its first move.
 struct MoveLoop {
@@ -55,15 +79,15 @@ inline MoveLoop begin_move_loop(Position& pos, Depth d, Move tt_move, const Hash
   l.f4 = (st - 3)->cont_table;
   init_selector_main(pos, tt_move, d);
   l.improving = st->static_eval >= (st - 2)->static_eval || (st - 2)->static_eval == SCORE_NONE;
-  l.limit = d > 127 ? 999 : move_count_limit[l.improving][d >> 2];
-  l.s_beta = tt_value - ((d >> 3) * 8) / 5;
-  l.s_depth = (d / 16) * 8;
-  l.gain_min = -44 - 12 * (d >> 3);
+  l.limit = d > MOVE_COUNT_MAX_DEPTH ? NO_MOVE_COUNT_LIMIT : move_count_limit[l.improving][d >> 2];
+  l.s_beta = tt_value - ((d >> 3) * 8) / SINGULAR_MARGIN_DIVISOR;
+  l.s_depth = (d / (2 * DEPTH_PER_PLY)) * DEPTH_PER_PLY;
+  l.gain_min = GAIN_MIN_BASE - GAIN_MIN_PER_PLY * (d >> 3);
   return l;
 }
 
 inline int reduction_of(const MoveLoop& l, int k) {
-  return ReductionTable[l.row][l.improving][std::min(l.d, 511)][std::min(k, 63)];
+  return ReductionTable[l.row][l.improving][std::min(l.d, REDUCTION_MAX_DEPTH)][std::min(k, REDUCTION_MAX_MOVE)];
 }
 
 // A move's exchange test against 0, asked at most once per move: the good-capture stage passed the
@@ -89,8 +113,9 @@ inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k
 inline bool singular_extension(Position& pos, const MoveLoop& l, Move m, int k, int& ext) {
   PlyState* st = l.st;
   const Depth d = l.d;
-  if (!(m == l.tt_move && d > 63 && (tt::bound(l.e) & BOUND_LOWER) && tt::depth(l.e) * 8 + 7 >= d - 24 &&
-        ext == 0 && l.tt_value >= -14999 && l.tt_value <= 14999 && st->excluded_move == 0 && pos.is_legal(m)))
+  if (!(m == l.tt_move && d > SINGULAR_MIN_DEPTH && (tt::bound(l.e) & BOUND_LOWER) &&
+        tt::depth(l.e) * DEPTH_PER_PLY + DEPTH_PER_PLY - 1 >= d - SINGULAR_HASH_DEPTH_SLACK &&
+        ext == 0 && l.tt_value >= -UNDECIDED_MAX && l.tt_value <= UNDECIDED_MAX && st->excluded_move == 0 && pos.is_legal(m)))
     return true;
   const Move counter = st->sel_counter_move;
   st->excluded_move = m;
@@ -99,7 +124,7 @@ inline bool singular_extension(Position& pos, const MoveLoop& l, Move m, int k, 
   st->no_null = 0;
   st->excluded_move = 0;
   if (stopped()) return false;
-  if (v < l.s_beta) ext = 8;
+  if (v < l.s_beta) ext = DEPTH_PER_PLY;
   init_selector_main(pos, l.tt_move, d);
   st->moves_tried = k;
   st->sel_stage += 1;
@@ -148,7 +173,8 @@ inline Score search_move_zero_window(Position& pos, const MoveLoop& l, Move m, P
   const Depth d = l.d;
   Score v = 0;
   bool full_depth = true;
-  if (d > 23 && k > 1 && !capture_like && !(worker_pool.tactical_mode && d > 95 && st->ply <= 3)) {
+  if (d > LMR_MIN_DEPTH && k > 1 && !capture_like &&
+      !(worker_pool.tactical_mode && d > TACTICAL_FULL_DEPTH && st->ply <= TACTICAL_FULL_PLIES)) {
     const Square from = move_from(m), to = move_to(m);
     const int kind = piece_kind(pc);
     const bool escape = kind >= KNIGHT && kind <= QUEEN && !pos.see_at_least(make_move_value(to, from), 0);
@@ -160,13 +186,13 @@ inline Score search_move_zero_window(Position& pos, const MoveLoop& l, Move m, P
     const int parent_h = (st - 1)->history_score;
     const LateMoveReduction lmr = late_move_reduction(reduction_of(l, k), l.cut_node, escape, h, parent_h,
                                                       parent_h != HISTORY_SCORE_NONE, new_depth);
-    st->reduction = uint8_t(std::min(lmr.reduction, 255));
+    st->reduction = uint8_t(std::min(lmr.reduction, int(UINT8_MAX)));
     v = -search_zero_window(pos, -alpha - 1, -alpha, lmr.reduced, true);
     full_depth = v > alpha && lmr.reduction != 0;
     st->reduction = 0;
   }
   if (full_depth) {
-    if (new_depth > 7)
+    if (new_depth >= DEPTH_PER_PLY)
       v = -search_zero_window(pos, -alpha - 1, -alpha, new_depth, !l.cut_node);
     else
       v = check ? -quiesce_in_check(pos, -alpha - 1, -alpha, 0) : -quiesce(pos, -alpha - 1, -alpha, 0);
@@ -177,6 +203,7 @@ inline Score search_move_zero_window(Position& pos, const MoveLoop& l, Move m, P
 // A node that failed low after a quiet previous move credits that move for refuting nothing.
 inline void reward_refuted_if_quiet(Position& pos, Depth d, bool in_check) {
   const PlyState* st = pos.state;
-  if (d > 23 && !in_check && st->captured == 0 && st->move != NO_MOVE && st->move != NULL_MOVE && d <= 143)
+  if (d > REFUTED_CREDIT_MIN_DEPTH && !in_check && st->captured == 0 && st->move != NO_MOVE && st->move != NULL_MOVE &&
+      d <= REFUTED_CREDIT_MAX_DEPTH)
     reward_refuted_previous_move(pos, d);
 }

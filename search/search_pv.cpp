@@ -19,6 +19,19 @@ void count_call_for_clock(const Position& pos);
 
 namespace {
 
+// Tactical Mode's threat test: the root side's second move must gain this much at this depth.
+constexpr Score THREAT_TEST_MARGIN = 250;
+constexpr Depth THREAT_TEST_DEPTH = 48;
+// Tactical Mode climbs at root moves from this depth on.
+constexpr Depth ROOT_CLIMB_MIN_DEPTH = 95;
+// Internal deepening of a PV node without a hash move.
+constexpr Depth PV_IID_MIN_DEPTH = 39;
+constexpr Depth PV_IID_REDUCTION = 16;
+// Current-move and PV lines during an iteration only once the search has run this long.
+constexpr int64_t ROOT_REPORT_AFTER_MS = 4000;
+// One change of the best root move, in the 1024ths that scale the iteration's time limit.
+constexpr int ROOT_MOVE_CHANGE_WEIGHT = 1024;
+
 int find_root_line(const SearchWorker* w, Move m) {
   for (int i = 0; i < w->root.count; ++i)
     if (w->root.lines[i].pv[0] == m) return i;
@@ -43,10 +56,10 @@ Climb root_climb(Position& pos, SearchWorker* w, const RootLine& line, bool forc
     child->sel_end = st->sel_end;
     pos.make_null_move();
     (st + 2)->no_null = 1;
-    const Score threat = search_zero_window(pos, alpha + 250, alpha + 251, 48, false);
+    const Score threat = search_zero_window(pos, alpha + THREAT_TEST_MARGIN, alpha + THREAT_TEST_MARGIN + 1, THREAT_TEST_DEPTH, false);
     (st + 2)->no_null = 0;
     pos.unmake_null_move();
-    if (threat <= alpha + 250) return Climb::NONE;
+    if (threat <= alpha + THREAT_TEST_MARGIN) return Climb::NONE;
   }
   Score n = line.seed_score;
   const int step = ((alpha - n) * 8) / (d / 8 + 16);
@@ -117,9 +130,9 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
       const int margin = reverse_futility_margin[d / DEPTH_PER_PLY];
       if (eval < SURE_WIN && eval - margin >= beta && st->non_pawn_weight[us] != 0) return eval - margin;
     }
-    if (tt_move == 0 && d > 39) {
+    if (tt_move == 0 && d > PV_IID_MIN_DEPTH) {
       st->no_null = 1;
-      search_pv(pos, alpha, beta, d - 16);
+      search_pv(pos, alpha, beta, d - PV_IID_REDUCTION);
       st->no_null = 0;
       if (stopped()) return 0;
       e = probe_hash(key, found);
@@ -146,7 +159,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     }
     const int k = n + 1;
     st->moves_tried = k;
-    if (root && is_main && elapsed_ms(time_budget) > 4000) {
+    if (root && is_main && elapsed_ms(time_budget) > ROOT_REPORT_AFTER_MS) {
       uci_print_line("info currmove " + move_to_uci(m, pos) + " currmovenumber " + std::to_string(w->line_index + k));
     }
     const PieceCode pc = pos.board[move_from(m)];
@@ -155,7 +168,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
 
     SeeKnown see = SEE_UNKNOWN;
     int ext = check_extension(pos, loop, m, k, check, see);
-    if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = 8;
+    if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = DEPTH_PER_PLY;
     if (!root && !singular_extension(pos, loop, m, k, ext)) return 0;
 
     const Depth new_depth = d - DEPTH_PER_PLY + ext;
@@ -173,7 +186,8 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
 
     Score v = 0;
     bool searched = false;
-    if (root && k > 1 && worker_pool.tactical_mode && d > 95 && alpha >= -14999 && alpha <= 14999) {
+    if (root && k > 1 && worker_pool.tactical_mode && d > ROOT_CLIMB_MIN_DEPTH && alpha >= -UNDECIDED_MAX &&
+        alpha <= UNDECIDED_MAX) {
       const Climb climb = root_climb(pos, w, *line, check || capture_like, alpha, beta, d, child_pv, v);
       if (climb == Climb::STOPPED) {
         pos.unmake_move(m);
@@ -190,7 +204,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
       if (full_window) {
         child_pv[0] = 0;
         (st + 1)->pv = child_pv;
-        if (new_depth > 7)
+        if (new_depth >= DEPTH_PER_PLY)
           v = -search_pv(pos, -beta, -alpha, new_depth);
         else
           v = check ? -quiesce_pv_in_check(pos, -beta, -alpha, 0) : -quiesce_pv(pos, -beta, -alpha, 0);
@@ -207,8 +221,8 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
         line->depth = d;
         if (const uint32_t* child = (st + 1)->pv)
           for (int i = 0; child[i] && line->pv_length < MAX_PV; ++i) line->pv[line->pv_length++] = child[i];
-        if (k > 1 && is_main) static_cast<MainWorker*>(worker_pool.workers[0])->root_move_changes += 1024;
-        if (is_main && elapsed_ms(time_budget) > 4000) {
+        if (k > 1 && is_main) static_cast<MainWorker*>(worker_pool.workers[0])->root_move_changes += ROOT_MOVE_CHANGE_WEIGHT;
+        if (is_main && elapsed_ms(time_budget) > ROOT_REPORT_AFTER_MS) {
           uci_print_line(format_pv_lines(pos, alpha, beta, w->line_index));
         }
       } else {
