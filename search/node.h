@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "search/tablebase_hooks.h"
 #include "search/worker_data.h"
 #include "search/workers.h"
 
@@ -89,4 +90,16 @@ inline void update_pv(uint32_t* pv, Move m, const uint32_t* child) {
       ++n;
     }
   pv[n] = 0;
+}
+
+// Defined with the zero-window search.
+bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
+                                Score& score);
+
+// The in-search tablebase probe behind its cheapest tests, inline: without tables, or with too little
+// depth left, most nodes go no further.
+inline bool tablebase_score_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
+                                      Score& score) {
+  if (!tb_probe_limit || d < tb_probe_depth) return false;
+  return probe_tablebases_in_search(pos, alpha, beta, d, e, key, score);
 }
