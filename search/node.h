@@ -23,7 +23,7 @@ constexpr Depth REVERSE_FUTILITY_DEPTH = 55;
 // Capture-like for the searches: a normal move onto an occupied square, a promotion, en passant.
 inline bool is_capture_like(const Position& pos, Move m) {
   const MoveKind kind = move_kind(m);
-  return kind == PROMOTION || kind == EN_PASSANT || (kind == NORMAL_MOVE && pos.board[move_to(m)] != 0);
+  return kind == NORMAL_MOVE ? pos.board[move_to(m)] != 0 : kind != CASTLING;
 }
 
 inline bool is_advanced_pawn_move(const Position& pos, Move m) {
