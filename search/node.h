@@ -27,15 +27,17 @@ inline bool is_capture_like(const Position& pos, Move m) {
 }
 
 inline bool is_advanced_pawn_move(const Position& pos, Move m) {
-  return piece_kind(pos.board[move_from(m)]) == PAWN && relative_rank(pos.side_to_move, move_to(m)) >= 5;
+  const Colour us = pos.side_to_move;
+  return pos.board[move_from(m)] == make_piece(us, PAWN) && relative_rank(us, move_to(m)) >= 5;
 }
 
 // Cheap check test: the checking squares decide unless a discovered check or a special move is possible.
 inline bool move_checks(const Position& pos, Move m) {
   const PlyState* st = pos.state;
   const Colour us = pos.side_to_move;
-  if (move_kind(m) != NORMAL_MOVE || (st->king_blockers[!us] & pos.pieces_of(us))) return pos.move_gives_check(m);
-  return (st->checking_squares[piece_kind(pos.board[move_from(m)])] >> move_to(m)) & 1;
+  if (move_kind(m) == NORMAL_MOVE && !(st->king_blockers[us ^ 1] & pos.pieces_of(us)))
+    return st->checking_squares[piece_kind(pos.board[move_from(m)])] & square_mask[move_to(m)];
+  return pos.move_gives_check(m);
 }
 
 inline uint64_t node_key(const Position& pos) {
