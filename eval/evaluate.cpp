@@ -93,12 +93,7 @@ Score evaluate(Position& pos, int alpha, int beta) {
   }
 
   PawnRecord* prec = probe_pawns(pos);
-  if (prec->shelter_king_square[WHITE] != pos.king_square(WHITE) ||
-      prec->shelter_castling[WHITE] != (st->castling & 3))
-    prec->shelter[WHITE] = shelter_white(prec, pos);
-  if (prec->shelter_king_square[BLACK] != pos.king_square(BLACK) ||
-      prec->shelter_castling[BLACK] != (st->castling & 12))
-    prec->shelter[BLACK] = shelter_black(prec, pos);
+  update_shelters(prec, pos);
 
   EvalInfo info;
   info.material = rec;

@@ -147,6 +147,7 @@ template <Colour Us> ScorePair score_side(PawnRecord* rec, Bitboard ours, Bitboa
   const Bitboard white = pos.pieces(W_PAWN), black = pos.pieces(B_PAWN);
   rec->key = key;
   rec->shelter_king_square[WHITE] = rec->shelter_king_square[BLACK] = NO_SQUARE;
+  rec->spare_king_square[WHITE] = rec->spare_king_square[BLACK] = NO_SQUARE;
   rec->semiopen_files[WHITE] = uint8_t(~files_of(white));
   rec->semiopen_files[BLACK] = uint8_t(~files_of(black));
   rec->pawn_attacks[WHITE] = pawn_attack_set<WHITE>(white);
@@ -163,13 +164,13 @@ template <Colour Us> ScorePair score_side(PawnRecord* rec, Bitboard ours, Bitboa
   const uint8_t one_sided = white_files ^ black_files;
   rec->drawish_structure = any_files == 0xFF || ((any_files & 0x3C) != 0x3C && one_sided == 0);
 
-  rec->pawn_count = popcount(white | black);
+  rec->pawn_count = uint8_t(popcount(white | black));
   if (rec->pawn_count) {
     // The sum of the pawns' file indexes, one bit of the index at a time.
     const Bitboard all = white | black;
     const int file_sum = popcount(all & FILES_WITH_BIT_0) + 2 * popcount(all & FILES_WITH_BIT_1) +
                          4 * popcount(all & FILES_WITH_BIT_2);
-    rec->average_file = file_sum / rec->pawn_count;
+    rec->average_file = uint8_t(file_sum / rec->pawn_count);
   }
   return rec;
 }

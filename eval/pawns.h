@@ -13,16 +13,21 @@ struct PawnRecord {
   Bitboard pawn_attacks[2];
   Bitboard attack_span[2];
   PackedScore score;
+  int32_t pawns_by_square_colour[2][2];
+  // Each side's shelter for one king square and castling state, and a spare: the one it replaced.
   PackedScore shelter[2];
+  int32_t king_danger_offset[2];
+  PackedScore spare_shelter[2];
+  int32_t spare_danger_offset[2];
   Square shelter_king_square[2];
+  Square spare_king_square[2];
   uint8_t shelter_castling[2];
+  uint8_t spare_castling[2];
   uint8_t semiopen_files[2];
   uint8_t file_span[2];
-  int32_t pawns_by_square_colour[2][2];
-  int32_t average_file;
-  int32_t pawn_count;
+  uint8_t average_file;
+  uint8_t pawn_count;
   uint8_t drawish_structure;
-  int32_t king_danger_offset[2];
 };
 
 constexpr int PAWN_CACHE_SIZE = 16384;

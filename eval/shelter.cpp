@@ -92,3 +92,23 @@ template <Colour Us> PackedScore shelter_for(PawnRecord* rec, const Position& po
 
 PackedScore shelter_white(PawnRecord* rec, const Position& pos) { return shelter_for<WHITE>(rec, pos); }
 PackedScore shelter_black(PawnRecord* rec, const Position& pos) { return shelter_for<BLACK>(rec, pos); }
+
+void refresh_shelter(PawnRecord* rec, const Position& pos, Colour c) {
+  // The current one becomes the spare either way: a king stepping back and forth finds both.
+  const PackedScore shelter = rec->shelter[c];
+  const int32_t danger_offset = rec->king_danger_offset[c];
+  const Square king_square = rec->shelter_king_square[c];
+  const uint8_t castling = rec->shelter_castling[c];
+  if (shelter_fits(rec->spare_king_square[c], rec->spare_castling[c], pos, c)) {
+    rec->shelter[c] = rec->spare_shelter[c];
+    rec->king_danger_offset[c] = rec->spare_danger_offset[c];
+    rec->shelter_king_square[c] = rec->spare_king_square[c];
+    rec->shelter_castling[c] = rec->spare_castling[c];
+  } else {
+    rec->shelter[c] = c == WHITE ? shelter_for<WHITE>(rec, pos) : shelter_for<BLACK>(rec, pos);
+  }
+  rec->spare_shelter[c] = shelter;
+  rec->spare_danger_offset[c] = danger_offset;
+  rec->spare_king_square[c] = king_square;
+  rec->spare_castling[c] = castling;
+}

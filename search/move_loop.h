@@ -105,7 +105,7 @@ inline bool see_holds(const Position& pos, Move m, SeeKnown& known) {
 
 // An early safe check extends by one ply.
 inline int check_extension(const Position& pos, const MoveLoop& l, Move m, int k, bool check, SeeKnown& see) {
-  return k < l.limit && check && see_holds(pos, m, see) ? DEPTH_PER_PLY : 0;
+  return check && k < l.limit && see_holds(pos, m, see) ? DEPTH_PER_PLY : 0;
 }
 
 // Singular extension: the hash move gains a ply when every other move fails below s_beta. The

@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "search/tablebase_hooks.h"
 #include "search/worker_data.h"
 #include "search/workers.h"
 
@@ -22,19 +23,21 @@ constexpr Depth REVERSE_FUTILITY_DEPTH = 55;
 // Capture-like for the searches: a normal move onto an occupied square, a promotion, en passant.
 inline bool is_capture_like(const Position& pos, Move m) {
   const MoveKind kind = move_kind(m);
-  return kind == PROMOTION || kind == EN_PASSANT || (kind == NORMAL_MOVE && pos.board[move_to(m)] != 0);
+  return kind == NORMAL_MOVE ? pos.board[move_to(m)] != 0 : kind != CASTLING;
 }
 
 inline bool is_advanced_pawn_move(const Position& pos, Move m) {
-  return piece_kind(pos.board[move_from(m)]) == PAWN && relative_rank(pos.side_to_move, move_to(m)) >= 5;
+  const Colour us = pos.side_to_move;
+  return pos.board[move_from(m)] == make_piece(us, PAWN) && relative_rank(us, move_to(m)) >= 5;
 }
 
 // Cheap check test: the checking squares decide unless a discovered check or a special move is possible.
 inline bool move_checks(const Position& pos, Move m) {
   const PlyState* st = pos.state;
   const Colour us = pos.side_to_move;
-  if (move_kind(m) != NORMAL_MOVE || (st->king_blockers[!us] & pos.pieces_of(us))) return pos.move_gives_check(m);
-  return (st->checking_squares[piece_kind(pos.board[move_from(m)])] >> move_to(m)) & 1;
+  if (move_kind(m) == NORMAL_MOVE && !(st->king_blockers[us ^ 1] & pos.pieces_of(us)))
+    return st->checking_squares[piece_kind(pos.board[move_from(m)])] & square_mask[move_to(m)];
+  return pos.move_gives_check(m);
 }
 
 inline uint64_t node_key(const Position& pos) {
@@ -89,4 +92,16 @@ inline void update_pv(uint32_t* pv, Move m, const uint32_t* child) {
       ++n;
     }
   pv[n] = 0;
+}
+
+// Defined with the zero-window search.
+bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
+                                Score& score);
+
+// The in-search tablebase probe behind its cheapest tests, inline: without tables, or with too little
+// depth left, most nodes go no further.
+inline bool tablebase_score_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
+                                      Score& score) {
+  if (!tb_probe_limit || d < tb_probe_depth) return false;
+  return probe_tablebases_in_search(pos, alpha, beta, d, e, key, score);
 }

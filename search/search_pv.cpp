@@ -13,8 +13,6 @@
 
 // Defined with the zero-window search.
 Score node_static_eval(Position& pos, HashEntry* e, bool found, uint64_t key, Score tt_value, Score& eval);
-bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
-                                Score& score);
 void count_call_for_clock(const Position& pos);
 
 namespace {
@@ -118,7 +116,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
 
   if (!root) {
     Score tb_score;
-    if (probe_tablebases_in_search(pos, alpha, beta, d, e, key, tb_score)) return tb_score;
+    if (tablebase_score_in_search(pos, alpha, beta, d, e, key, tb_score)) return tb_score;
   }
 
   if (in_check) {

@@ -73,7 +73,6 @@ Score node_static_eval(Position& pos, HashEntry* e, bool found, uint64_t key, Sc
 bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d, HashEntry* e, uint64_t key,
                                 Score& score) {
   const PlyState* st = pos.state;
-  if (!tb_probe_limit || d < tb_probe_depth) return false;
   if (st->material_key == (st - 1)->material_key && st->castling == (st - 1)->castling) return false;
   const int pieces = popcount(pos.occupied());
   if (pieces > tb_probe_limit || d < tb_probe_depth + tb_extra_probe_depth(pos) || st->castling) return false;
@@ -129,7 +128,7 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
   }
 
   Score tb_score;
-  if (probe_tablebases_in_search(pos, alpha, beta, d, e, key, tb_score)) return tb_score;
+  if (tablebase_score_in_search(pos, alpha, beta, d, e, key, tb_score)) return tb_score;
 
   Score eval = SCORE_NONE;
   if (in_check) {

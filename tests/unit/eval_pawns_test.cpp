@@ -94,6 +94,32 @@ TEST(EvalShelter, WhiteKingShelterAndStorm) {
   }
 }
 
+// Kings walking over one pawn structure: the record's shelters, kept or taken from the spare, always
+// equal a fresh computation; a change of the long-castling right alone must not matter.
+TEST(EvalShelter, CachedSheltersFollowTheKings) {
+  const char* a = "1k6/ppp3pp/8/8/8/8/PPP3PP/6K1 w - - 0 1", *b = "6k1/ppp3pp/8/8/8/8/PPP3PP/1K6 w - - 0 1";
+  const char* short_rights = "4k2r/ppp3pp/8/8/8/8/PPP3PP/4K2R w Kk - 0 1";
+  const char* no_rights = "4k2r/ppp3pp/8/8/8/8/PPP3PP/4K2R w - - 0 1";
+  const char* long_rights = "r3k3/ppp3pp/8/8/8/8/PPP3PP/R3K3 w Qq - 0 1";
+  const char* fens[] = {a, b, a, b, short_rights, no_rights, short_rights, long_rights, no_rights, a};
+  EvalBoard board, fresh;
+  const PawnRecord* first = nullptr;
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    Position& pos = board.set(fen);
+    PawnRecord* rec = probe_pawns(pos);
+    if (!first) first = rec;
+    EXPECT_EQ(rec, first);
+    update_shelters(rec, pos);
+    Position& ref = fresh.set(fen);
+    PawnRecord* ref_rec = probe_pawns(ref);
+    EXPECT_EQ(rec->shelter[WHITE], shelter_white(ref_rec, ref));
+    EXPECT_EQ(rec->king_danger_offset[WHITE], ref_rec->king_danger_offset[WHITE]);
+    EXPECT_EQ(rec->shelter[BLACK], shelter_black(ref_rec, ref));
+    EXPECT_EQ(rec->king_danger_offset[BLACK], ref_rec->king_danger_offset[BLACK]);
+  }
+}
+
 TEST(EvalShelter, BlackIsTheMirrorOfWhite) {
   const char* fens[] = {"4k3/5ppp/8/8/8/8/5PPP/7K w - - 0 1", "4k3/8/8/8/6p1/8/5P1P/6K1 w - - 0 1",
                         "4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1", "r3k3/pp6/2p5/8/1P6/8/P1P5/2K5 b q - 0 1"};

@@ -1,11 +1,40 @@
 #include <gtest/gtest.h>
 
+#include "board_fixture.h"
 #include "search/history.h"
+#include "search/node.h"
 #include "search/search.h"
 #include "search/search_tables.h"
 #include "search_fixture.h"
 
 namespace {
+
+// Captures, en passant and every promotion count as capture-like; castling never does, even where the
+// king's destination holds its own rook or the king itself (Chess960).
+TEST(SearchRules, CaptureLikeMoves) {
+  auto sq = [](const char* n) { return Square((n[0] - 'a') + 8 * (n[1] - '1')); };
+  const struct {
+    const char* fen;
+    bool chess960;
+    Move move;
+    bool capture_like;
+  } cases[] = {
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", false, make_move_value(sq("e4"), sq("e5")), false},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", false, make_move_value(sq("e4"), sq("d5")), true},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", false, make_en_passant(sq("e5"), sq("d6")), true},
+      {"3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", false, make_promotion(sq("e7"), sq("e8"), KNIGHT), true},
+      {"3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", false, make_promotion(sq("e7"), sq("d8"), QUEEN), true},
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, make_castling(sq("e1"), sq("g1")), false},
+      {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", true, make_castling(sq("f1"), sq("g1")), false},
+      {"4k3/8/8/8/8/8/8/6KR w H - 0 1", true, make_castling(sq("g1"), sq("g1")), false},
+  };
+  TestBoard board;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const Position& pos = board.set(c.fen, c.chess960);
+    EXPECT_EQ(is_capture_like(pos, c.move), c.capture_like);
+  }
+}
 
 TEST(SearchRules, NullMoveReduction) {
   const struct {
