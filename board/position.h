@@ -211,8 +211,8 @@ inline uint64_t Position::key_after_move(Move m) const {
   const Square f = move_from(m), t = move_to(m);
   const PieceCode p = board[f], victim = board[t];
   const PlyState* st = state;
-  uint64_t k = st->key ^ zobrist_side ^ zobrist_piece[p][f] ^ zobrist_piece[p][t] ^ zobrist_piece[victim][t] ^
-               zobrist_castling[st->castling & (castling_loss[f] | castling_loss[t])];
+  uint64_t k = st->key ^ zobrist_side ^ zobrist_piece[p][f] ^ zobrist_piece[p][t] ^ zobrist_piece[victim][t];
+  if (st->castling) k ^= zobrist_castling[st->castling & (castling_loss[f] | castling_loss[t])];
   if (st->ep_square != NO_SQUARE) k ^= zobrist_ep_file[file_of(st->ep_square)];
   const bool resets = victim || piece_kind(p) == PAWN;
   return k ^ rule50_key_of(resets ? 0 : st->halfmove_clock + 1);
