@@ -271,11 +271,7 @@ void Position::bishop_colour_key() {
   state->bishop_colour_key = k;
 }
 
-uint64_t Position::rule50_key() const {
-  // Counters past the table's reach (from a FEN, or deep below one) share its last entry.
-  int h = state->halfmove_clock;
-  return halfmove_keys[(h < 127 ? h : 127) >> 2];
-}
+uint64_t Position::rule50_key() const { return rule50_key_of(state->halfmove_clock); }
 
 uint64_t excluded_move_key(const Position&, Move m) {
   return zobrist_piece[W_KING][move_from(m)] ^ zobrist_piece[B_KING][move_to(m)];

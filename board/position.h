@@ -204,13 +204,18 @@ inline Bitboard Position::attackers_to_square(Square s, Bitboard occ) const {
          (bishop_attacks(s, occ) & (pieces(W_BISHOP) | pieces(B_BISHOP) | pieces(W_QUEEN) | pieces(B_QUEEN)));
 }
 
-// Inline: the searches call it for every move they search, only to prefetch.
+// Inline: the searches call it for every move they search, only to prefetch the child's cluster.
+// It is the child's table key, rule-50 part included, for every normal move but a double pawn push
+// that allows en passant; for castling, en passant and promotions it is a guess.
 inline uint64_t Position::key_after_move(Move m) const {
   const Square f = move_from(m), t = move_to(m);
-  const PieceCode p = board[f];
-  uint64_t k = state->key ^ zobrist_side ^ zobrist_piece[p][f] ^ zobrist_piece[p][t];
-  if (board[t]) k ^= zobrist_piece[board[t]][t];
-  return k;
+  const PieceCode p = board[f], victim = board[t];
+  const PlyState* st = state;
+  uint64_t k = st->key ^ zobrist_side ^ zobrist_piece[p][f] ^ zobrist_piece[p][t] ^ zobrist_piece[victim][t];
+  if (st->castling) k ^= zobrist_castling[st->castling & (castling_loss[f] | castling_loss[t])];
+  if (st->ep_square != NO_SQUARE) k ^= zobrist_ep_file[file_of(st->ep_square)];
+  const bool resets = victim || piece_kind(p) == PAWN;
+  return k ^ rule50_key_of(resets ? 0 : st->halfmove_clock + 1);
 }
 
 std::string position_to_fen(const Position& pos);

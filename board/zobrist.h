@@ -13,3 +13,9 @@ extern uint64_t halfmove_keys[32];
 
 void init_zobrist_keys();
 void set_rule50_key_table(int fifty_move_distance);
+
+// The rule-50 modifier of a halfmove clock; counters past the table's reach (from a FEN, or deep
+// below one) share its last entry.
+inline uint64_t rule50_key_of(int halfmove_clock) {
+  return halfmove_keys[(halfmove_clock < 127 ? halfmove_clock : 127) >> 2];
+}

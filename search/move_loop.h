@@ -59,6 +59,7 @@ struct MoveLoop {
   Score s_beta;     // singular test bound
   Depth s_depth;    // singular test depth
   int gain_min;     // evaluation gain a late quiet move needs
+  Bitboard discoverers;  // see discovered_check_candidates
 };
 
 // Reads the follow-up tables before the selector starts: the selector may replace them.
@@ -83,6 +84,7 @@ inline MoveLoop begin_move_loop(Position& pos, Depth d, Move tt_move, const Hash
   l.s_beta = tt_value - ((d >> 3) * 8) / SINGULAR_MARGIN_DIVISOR;
   l.s_depth = (d / (2 * DEPTH_PER_PLY)) * DEPTH_PER_PLY;
   l.gain_min = GAIN_MIN_BASE - GAIN_MIN_PER_PLY * (d >> 3);
+  l.discoverers = discovered_check_candidates(pos);
   return l;
 }
 
@@ -132,9 +134,10 @@ inline bool singular_extension(Position& pos, const MoveLoop& l, Move m, int k, 
   return true;
 }
 
-// Captures, promotions, checks and advanced pawn moves: the moves the pruning treats apart.
-inline bool is_tactical_move(const Position& pos, Move m, bool capture_like, bool check) {
-  return capture_like || check || is_advanced_pawn_move(pos, m);
+// Captures, promotions, checks and advanced pawn moves: the moves the pruning treats apart. `pc` is
+// the moving piece.
+inline bool is_tactical_move(const Position& pos, Move m, PieceCode pc, bool capture_like, bool check) {
+  return capture_like || check || is_advanced_pawn_move(pos, m, pc);
 }
 
 // A late quiet move that the move count prunes before any other test (see prunes_move): its

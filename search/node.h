@@ -26,18 +26,31 @@ inline bool is_capture_like(const Position& pos, Move m) {
   return kind == NORMAL_MOVE ? pos.board[move_to(m)] != 0 : kind != CASTLING;
 }
 
-inline bool is_advanced_pawn_move(const Position& pos, Move m) {
+// `pc` is the moving piece.
+inline bool is_advanced_pawn_move(const Position& pos, Move m, PieceCode pc) {
   const Colour us = pos.side_to_move;
-  return pos.board[move_from(m)] == make_piece(us, PAWN) && relative_rank(us, move_to(m)) >= 5;
+  return pc == make_piece(us, PAWN) && relative_rank(us, move_to(m)) >= 5;
 }
 
-// Cheap check test: the checking squares decide unless a discovered check or a special move is possible.
-inline bool move_checks(const Position& pos, Move m) {
-  const PlyState* st = pos.state;
-  const Colour us = pos.side_to_move;
-  if (move_kind(m) == NORMAL_MOVE && !(st->king_blockers[us ^ 1] & pos.pieces_of(us)))
-    return st->checking_squares[piece_kind(pos.board[move_from(m)])] & square_mask[move_to(m)];
+inline bool is_advanced_pawn_move(const Position& pos, Move m) {
+  return is_advanced_pawn_move(pos, m, pos.board[move_from(m)]);
+}
+
+// The mover's pieces that could uncover a check: fixed for a node, so the move loops take it once.
+inline Bitboard discovered_check_candidates(const Position& pos) {
+  return pos.state->king_blockers[pos.side_to_move ^ 1] & pos.pieces_of(pos.side_to_move);
+}
+
+// Cheap check test: the checking squares decide unless a discovered check or a special move is
+// possible. `pc` is the moving piece.
+inline bool move_checks(const Position& pos, Move m, PieceCode pc, Bitboard discoverers) {
+  if (move_kind(m) == NORMAL_MOVE && !discoverers)
+    return pos.state->checking_squares[piece_kind(pc)] & square_mask[move_to(m)];
   return pos.move_gives_check(m);
+}
+
+inline bool move_checks(const Position& pos, Move m) {
+  return move_checks(pos, m, pos.board[move_from(m)], discovered_check_candidates(pos));
 }
 
 inline uint64_t node_key(const Position& pos) {

@@ -162,17 +162,17 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
     }
     const PieceCode pc = pos.board[move_from(m)];
     const bool capture_like = is_capture_like(pos, m);
-    const bool check = move_checks(pos, m);
+    const bool check = move_checks(pos, m, pc, loop.discoverers);
 
     SeeKnown see = SEE_UNKNOWN;
     int ext = check_extension(pos, loop, m, k, check, see);
-    if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m))) ext = DEPTH_PER_PLY;
+    if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m, pc))) ext = DEPTH_PER_PLY;
     if (!root && !singular_extension(pos, loop, m, k, ext)) return 0;
 
     const Depth new_depth = d - DEPTH_PER_PLY + ext;
 
     if (!root && best > -MATE_RANGE &&
-        prunes_move(pos, loop, m, k, is_tactical_move(pos, m, capture_like, check), new_depth, alpha, see)) {
+        prunes_move(pos, loop, m, k, is_tactical_move(pos, m, pc, capture_like, check), new_depth, alpha, see)) {
       n = k;
       continue;
     }

@@ -222,9 +222,9 @@ Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool c
     st->moves_tried = k;
     const PieceCode pc = pos.board[move_from(m)];
     const bool capture_like = is_capture_like(pos, m);
-    const bool check = move_checks(pos, m);
+    const bool check = move_checks(pos, m, pc, loop.discoverers);
     // As early as the move is known: the tests below give the cluster time to arrive.
-    const bool tactical = is_tactical_move(pos, m, capture_like, check);
+    const bool tactical = is_tactical_move(pos, m, pc, capture_like, check);
     if (!pruned_by_move_count(loop, k, tactical, best)) prefetch_after(pos, m);
 
     SeeKnown see = SEE_UNKNOWN;

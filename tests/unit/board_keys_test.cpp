@@ -92,6 +92,29 @@ TEST(BoardKeys, Rule50AndExcludedMoveModifiers) {
   EXPECT_EQ(guess, a.pos.state->key);
 }
 
+// The searches prefetch the child's cluster by this key: it must be the key the child probes with,
+// rule-50 part included, for every normal move but a double push that allows en passant.
+TEST(BoardKeys, KeyAfterMoveIsTheChildsTableKey) {
+  const char* fens[] = {
+      "r3k2r/pp1p1ppp/8/2pP4/8/8/PPP2PPP/R3K2R w KQkq c6 0 10",   // en passant to clear, rights to lose
+      "4k3/8/8/8/1p1p4/8/P1P1P3/R3K3 w Q - 60 90",                   // rule-50 part on; pawn moves reset it
+      "4k3/8/8/8/8/8/8/4K2R w - - 53 90",                            // a plain move crosses to the next step
+      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+  };
+  for (const char* fen : fens) {
+    TestBoard board(fen);
+    for (Move m : board.legal()) {
+      if (move_kind(m) != NORMAL_MOVE) continue;
+      const uint64_t guess = board.pos.key_after_move(m);
+      board.pos.make_move(m);
+      if (board.pos.state->ep_square == NO_SQUARE) {
+        EXPECT_EQ(guess, board.pos.state->key ^ board.pos.rule50_key()) << fen << " " << m;
+      }
+      board.pos.unmake_move(m);
+    }
+  }
+}
+
 TEST(BoardKeys, ClampedPhase) {
   TestBoard board(START_FEN);
   EXPECT_EQ(board.pos.clamped_phase(), 26);
