@@ -166,7 +166,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
 
     SeeKnown see = SEE_UNKNOWN;
     int ext = check_extension(pos, loop, m, k, check, see);
-    if (root && worker_pool.tactical_mode && (check || capture_like || is_advanced_pawn_move(pos, m, pc))) ext = DEPTH_PER_PLY;
+    if (root && worker_pool.tactical_mode && is_tactical_move(pos, m, pc, capture_like, check)) ext = DEPTH_PER_PLY;
     if (!root && !singular_extension(pos, loop, m, k, ext)) return 0;
 
     const Depth new_depth = d - DEPTH_PER_PLY + ext;
