@@ -64,6 +64,19 @@ bool is_root_move(const RootLineList& root, Move m) {
   return false;
 }
 
+// Brings the hash move's line to the front with the entry's value and depth and the hash line behind it.
+void put_hash_line_first(RootLineList& root, Position& pos, Move m, Score v, Depth d) {
+  int i = 0;
+  while (root.lines[i].pv[0] != m) ++i;
+  std::rotate(root.lines, root.lines + i, root.lines + i + 1);
+  RootLine& first = root.lines[0];
+  first.score = v;
+  first.pv_length = 1;
+  first.pv[0] = m;
+  extend_pv_from_hash(first, pos);
+  first.depth = d;
+}
+
 // The shortcut of a search whose best move the previous search already settled. True when it ended
 // the search.
 bool try_easy_move(MainWorker& main) {
@@ -92,15 +105,16 @@ bool try_easy_move(MainWorker& main) {
   const Score r = search_zero_window(pos, v - 103, v - 102, std::max(main.last_depth - 64, main.last_depth / 2), false);
   s->excluded_move = 0;
   s->no_null = 0;
-  // A search cut short by "stop" has verified nothing.
-  if (stopped() || r >= v - 102) return false;
+  if (stopped()) {
+    // Cut short by "stop" or the clock, the verification proved nothing, but no iteration follows:
+    // the previous search's choice beats the unsearched first move of the list.
+    put_hash_line_first(main.root, pos, m, v, d);
+    if (elapsed_ms(time_budget) > QUICK_SEARCH_MS) print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
+    return false;
+  }
+  if (r >= v - 102) return false;
   stop_flag.store(1);
-  RootLine& first = main.root.lines[0];
-  first.score = v;
-  first.pv_length = 1;
-  first.pv[0] = m;
-  extend_pv_from_hash(first, pos);
-  first.depth = d;
+  put_hash_line_first(main.root, pos, m, v, d);
   main.easy_move_allowed = false;
   main.easy_move_taken = true;
   main.finished_depth = main.last_depth - 16;
