@@ -278,7 +278,7 @@ void wait_for_gui(MainWorker& main) {
     if (hold) waiting_for_stop.store(1);
   }
   if (!hold) return;
-  if (elapsed_ms(time_budget) <= 102) print_pv_lines(*main.position, -SCORE_NONE, SCORE_NONE, 999);
+  if (elapsed_ms(time_budget) <= QUICK_SEARCH_MS) print_pv_lines(*main.position, -SCORE_NONE, SCORE_NONE, 999);
   if (main.root.lines[0].depth == worker_pool.iteration_step) {
     main.root.lines[0].depth *= 99;
     print_pv_lines(*main.position, -SCORE_NONE, SCORE_NONE, 999);
@@ -350,7 +350,7 @@ void think(MainWorker* main_ptr) {
   if (chosen != &main) {
     line.depth = main.root.lines[0].depth;
     print_pv_lines(*chosen->position, -SCORE_NONE, SCORE_NONE, 999);
-  } else if (elapsed_ms(time_budget) <= 102) {
+  } else if (elapsed_ms(time_budget) <= QUICK_SEARCH_MS) {
     print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
   }
 

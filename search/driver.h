@@ -7,6 +7,9 @@
 // The search operation of the main worker.
 void think(MainWorker* main);
 
+// A search of the main worker that ends within this many milliseconds has its lines printed at the end.
+constexpr int64_t QUICK_SEARCH_MS = 102;
+
 // "ponderhit" while the search still runs normally: new hash generation and a rescaled optimum.
 void apply_ponderhit();
 

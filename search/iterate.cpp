@@ -64,6 +64,27 @@ bool is_root_move(const RootLineList& root, Move m) {
   return false;
 }
 
+// Brings the hash move's line to the front with the entry's value and depth and the hash line behind it.
+void put_hash_line_first(RootLineList& root, Position& pos, Move m, Score v, Depth d) {
+  int i = 0;
+  while (root.lines[i].pv[0] != m) ++i;
+  std::rotate(root.lines, root.lines + i, root.lines + i + 1);
+  RootLine& first = root.lines[0];
+  first.score = v;
+  first.pv_length = 1;
+  first.pv[0] = m;
+  extend_pv_from_hash(first, pos);
+  first.depth = d;
+}
+
+// The easy-move shortcut: only after a previous search this deep, for a hash entry at most the slack
+// shallower, checked at the depth less the cut (half the depth at least) against every other move
+// with this margin.
+constexpr Depth EASY_MIN_LAST_DEPTH = 96;
+constexpr Depth EASY_DEPTH_SLACK = 24;
+constexpr Depth EASY_CHECK_DEPTH_CUT = 64;
+constexpr Score EASY_CHECK_MARGIN = 102;
+
 // The shortcut of a search whose best move the previous search already settled. True when it ended
 // the search.
 bool try_easy_move(MainWorker& main) {
@@ -72,35 +93,38 @@ bool try_easy_move(MainWorker& main) {
   const WorkerPool& p = worker_pool;
   // A repeated root is scored as a draw at once, which would verify anything.
   if (tb_root_hit || limits_ponder() || p.strength != 100 || p.analysis_mode || s->is_draw) return false;
-  if (!main.easy_move_allowed || main.last_depth < 96 || p.multi_pv != 1) return false;
+  if (!main.easy_move_allowed || main.last_depth < EASY_MIN_LAST_DEPTH || p.multi_pv != 1) return false;
   bool found = false;
   const HashEntry* e = probe_hash(s->key ^ pos.rule50_key(), found);
   if (!found || tt::bound(e) != BOUND_EXACT) return false;
   Score v = tt::raw_value(e);
   if (v != SCORE_NONE) {
-    if (v >= 30000)
+    if (v >= MATE_RANGE)
       v -= 1;
-    else if (v <= -30000)
+    else if (v <= -MATE_RANGE)
       v += 1;
   }
-  const Depth d = tt::depth(e) * 8 + 7;
+  const Depth d = tt::depth(e) * DEPTH_PER_PLY + DEPTH_PER_PLY - 1;
   const Move m = tt::move(e);
-  if (d < main.last_depth - 24 || m == NO_MOVE || !pos.is_pseudo_legal(m) || !pos.is_legal(m)) return false;
-  if (v < -14999 || v > 14999 || !is_root_move(main.root, m)) return false;
+  if (d < main.last_depth - EASY_DEPTH_SLACK || m == NO_MOVE || !pos.is_pseudo_legal(m) || !pos.is_legal(m))
+    return false;
+  if (v < -SURE_WIN + 1 || v > SURE_WIN - 1 || !is_root_move(main.root, m)) return false;
   s->excluded_move = m;
   s->no_null = 1;
-  const Score r = search_zero_window(pos, v - 103, v - 102, std::max(main.last_depth - 64, main.last_depth / 2), false);
+  const Score r = search_zero_window(pos, v - EASY_CHECK_MARGIN - 1, v - EASY_CHECK_MARGIN,
+                                     std::max(main.last_depth - EASY_CHECK_DEPTH_CUT, main.last_depth / 2), false);
   s->excluded_move = 0;
   s->no_null = 0;
-  // A search cut short by "stop" has verified nothing.
-  if (stopped() || r >= v - 102) return false;
+  if (stopped()) {
+    // Cut short by "stop" or the clock, the verification proved nothing, but no iteration follows:
+    // the previous search's choice beats the unsearched first move of the list.
+    put_hash_line_first(main.root, pos, m, v, d);
+    if (elapsed_ms(time_budget) > QUICK_SEARCH_MS) print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
+    return false;
+  }
+  if (r >= v - EASY_CHECK_MARGIN) return false;
   stop_flag.store(1);
-  RootLine& first = main.root.lines[0];
-  first.score = v;
-  first.pv_length = 1;
-  first.pv[0] = m;
-  extend_pv_from_hash(first, pos);
-  first.depth = d;
+  put_hash_line_first(main.root, pos, m, v, d);
   main.easy_move_allowed = false;
   main.easy_move_taken = true;
   main.finished_depth = main.last_depth - 16;

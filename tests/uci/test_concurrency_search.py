@@ -13,6 +13,8 @@ from uci_engine import Engine, EngineError, pv_of  # noqa: E402
 MATED_WHITE = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"
 STALEMATED_BLACK = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
 MATE_IN_ONE = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"
+# Black checks perpetually with the rook (f1-f2); any other move loses it. Generation order puts b4b3 first.
+PERPETUAL = "7k/1R6/4N1p1/P3P3/1p3P1p/4n2P/7K/5r2 b - - 2 28"
 
 
 def words_after(line, word):
@@ -93,6 +95,14 @@ class SearchCommands(unittest.TestCase):
         self.engine.send("stop")
         _, move, _, infos = self.engine.wait_bestmove(10)
         self.assertEqual(move, "0000")
+
+    def test_clock_running_out_in_the_easy_move_check_plays_the_hash_move(self):
+        # A deep first search leaves an exact entry for the root two plies on; with little time the
+        # check of that move is cut short, and the unsearched first move of the list must not be played.
+        self.search("position fen " + PERPETUAL, "go nodes 300000")
+        _, move, _, infos = self.search("position fen " + PERPETUAL + " moves f1f2 h2g1", "go wtime 10000 btime 300")
+        self.assertEqual(move, "f2f1")
+        self.assertTrue(any(l.startswith("info multipv") for l in infos), infos)
 
     def test_searchmoves(self):
         _, move, _, _ = self.search("position startpos", "go depth 4 searchmoves a2a3 h2h3")
