@@ -58,16 +58,16 @@ void prepare_records(SearchWorker& w) {
   w.finished_depth = 0;
 }
 
-bool is_root_move(const RootLineList& root, Move m) {
+// The index of the root line that starts with m, or -1.
+int root_line_of(const RootLineList& root, Move m) {
   for (int i = 0; i < root.count; ++i)
-    if (root.lines[i].pv[0] == m) return true;
-  return false;
+    if (root.lines[i].pv[0] == m) return i;
+  return -1;
 }
 
-// Brings the hash move's line to the front with the entry's value and depth and the hash line behind it.
-void put_hash_line_first(RootLineList& root, Position& pos, Move m, Score v, Depth d) {
-  int i = 0;
-  while (root.lines[i].pv[0] != m) ++i;
+// Brings root line i, the hash move m's, to the front with the entry's value and depth and the hash
+// line behind it.
+void put_hash_line_first(RootLineList& root, int i, Position& pos, Move m, Score v, Depth d) {
   std::rotate(root.lines, root.lines + i, root.lines + i + 1);
   RootLine& first = root.lines[0];
   first.score = v;
@@ -108,7 +108,8 @@ bool try_easy_move(MainWorker& main) {
   const Move m = tt::move(e);
   if (d < main.last_depth - EASY_DEPTH_SLACK || m == NO_MOVE || !pos.is_pseudo_legal(m) || !pos.is_legal(m))
     return false;
-  if (v < -SURE_WIN + 1 || v > SURE_WIN - 1 || !is_root_move(main.root, m)) return false;
+  const int line = v > -SURE_WIN && v < SURE_WIN ? root_line_of(main.root, m) : -1;
+  if (line < 0) return false;
   s->excluded_move = m;
   s->no_null = 1;
   const Score r = search_zero_window(pos, v - EASY_CHECK_MARGIN - 1, v - EASY_CHECK_MARGIN,
@@ -118,13 +119,13 @@ bool try_easy_move(MainWorker& main) {
   if (stopped()) {
     // Cut short by "stop" or the clock, the verification proved nothing, but no iteration follows:
     // the previous search's choice beats the unsearched first move of the list.
-    put_hash_line_first(main.root, pos, m, v, d);
+    put_hash_line_first(main.root, line, pos, m, v, d);
     if (elapsed_ms(time_budget) > QUICK_SEARCH_MS) print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
     return false;
   }
   if (r >= v - EASY_CHECK_MARGIN) return false;
   stop_flag.store(1);
-  put_hash_line_first(main.root, pos, m, v, d);
+  put_hash_line_first(main.root, line, pos, m, v, d);
   main.easy_move_allowed = false;
   main.easy_move_taken = true;
   main.finished_depth = main.last_depth - 16;
