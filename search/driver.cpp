@@ -252,23 +252,6 @@ bool root_tablebase_filter(MainWorker& main, Position& pos) {
   return true;
 }
 
-// The worker whose first root line is played.
-SearchWorker* choose_result(MainWorker& main, bool settled) {
-  if (worker_pool.strength != 100) {
-    pick_weakened_root_move(main);
-    return &main;
-  }
-  const RootLine& first = main.root.lines[0];
-  if (settled || main.easy_move_taken || worker_pool.multi_pv != 1 || search_limits.depth || first.pv[0] == NO_MOVE)
-    return &main;
-  SearchWorker* best = &main;
-  for (int i = 1; i < worker_pool.workers_used; ++i) {
-    SearchWorker* w = worker_pool.workers[i];
-    if (w->finished_depth > best->finished_depth && w->root.lines[0].score > best->root.lines[0].score) best = w;
-  }
-  return best;
-}
-
 // In infinite or ponder mode the finished search holds "bestmove" until "stop" or "ponderhit".
 void wait_for_gui(MainWorker& main) {
   bool hold;
@@ -288,6 +271,26 @@ void wait_for_gui(MainWorker& main) {
 }
 
 }  // namespace
+
+SearchWorker* choose_result(MainWorker& main, bool settled) {
+  if (worker_pool.strength != 100) {
+    pick_weakened_root_move(main);
+    return &main;
+  }
+  const RootLine& first = main.root.lines[0];
+  if (settled || main.easy_move_taken || worker_pool.multi_pv != 1 || search_limits.depth || first.pv[0] == NO_MOVE)
+    return &main;
+  SearchWorker* best = &main;
+  for (int i = 1; i < worker_pool.workers_used; ++i) {
+    SearchWorker* w = worker_pool.workers[i];
+    // The hash line of a cut-short easy-move check was not searched now: a helper's finished
+    // iteration is better evidence, whatever its score.
+    const bool unsearched = best == &main && main.easy_check_cut;
+    if (w->finished_depth > best->finished_depth && (unsearched || w->root.lines[0].score > best->root.lines[0].score))
+      best = w;
+  }
+  return best;
+}
 
 void think(MainWorker* main_ptr) {
   MainWorker& main = *main_ptr;

@@ -10,6 +10,10 @@ void think(MainWorker* main);
 // A search of the main worker that ends within this many milliseconds has its lines printed at the end.
 constexpr int64_t QUICK_SEARCH_MS = 102;
 
+// After the search: the worker whose first root line is played (settled: the root was decided
+// without a search).
+SearchWorker* choose_result(MainWorker& main, bool settled);
+
 // "ponderhit" while the search still runs normally: new hash generation and a rescaled optimum.
 void apply_ponderhit();
 

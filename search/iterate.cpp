@@ -120,6 +120,7 @@ bool try_easy_move(MainWorker& main) {
     // Cut short by "stop" or the clock, the verification proved nothing, but no iteration follows:
     // the previous search's choice beats the unsearched first move of the list.
     put_hash_line_first(main.root, line, pos, m, v, d);
+    main.easy_check_cut = true;
     if (elapsed_ms(time_budget) > QUICK_SEARCH_MS) print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
     return false;
   }
@@ -221,6 +222,7 @@ void iterative_deepening(SearchWorker* worker) {
     easy_move_record = EasyMoveRecord{};
     main->root_fail_low = false;
     main->easy_move_taken = false;
+    main->easy_check_cut = false;
     main->root_move_changes = 0;
     for (int i = 1; i <= 128 && s + i < stack_end; ++i) s[i].pawn_key = 0;
     if (try_easy_move(*main)) return;

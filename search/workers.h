@@ -65,6 +65,8 @@ struct SearchWorker {
 
 struct MainWorker : SearchWorker {
   bool easy_move_taken = false;
+  // The first root line is the hash move's, left there by an easy-move check that the stop cut short.
+  bool easy_check_cut = false;
   bool root_fail_low = false;
   int32_t root_move_changes = 0;
   Score last_score = SCORE_NONE;

@@ -95,9 +95,10 @@ void go_command(std::istringstream& words) {
 
   std::string w;
   bool reading = true;
+  bool clock_given[2] = {false, false};
   while (reading && words >> w) {
-    if (w == "wtime") reading = read_int32(words, limits.time[WHITE]);
-    else if (w == "btime") reading = read_int32(words, limits.time[BLACK]);
+    if (w == "wtime") reading = clock_given[WHITE] = read_int32(words, limits.time[WHITE]);
+    else if (w == "btime") reading = clock_given[BLACK] = read_int32(words, limits.time[BLACK]);
     else if (w == "winc") reading = read_int32(words, limits.inc[WHITE]);
     else if (w == "binc") reading = read_int32(words, limits.inc[BLACK]);
     else if (w == "movestogo") reading = read_int32(words, limits.movestogo);
@@ -114,7 +115,10 @@ void go_command(std::istringstream& words) {
     }
   }
 
-  if (limits.time[current_position.side_to_move] == 0 && !limits.movestogo && !limits.depth && !limits.nodes &&
+  // A clock given as 0 is a clock: match runners send it after an overrun within their margin, and
+  // waiting for "stop" there loses the game. Only a search without one of its own is infinite.
+  const Colour stm = current_position.side_to_move;
+  if (limits.time[stm] == 0 && !clock_given[stm] && !limits.movestogo && !limits.depth && !limits.nodes &&
       !limits.movetime && !limits.mate)
     limits.infinite = 1;
 

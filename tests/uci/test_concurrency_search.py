@@ -75,6 +75,14 @@ class SearchCommands(unittest.TestCase):
                 _, move, _, _ = self.search("position startpos moves e2e4", go)
                 self.assert_legal(chess_rules.STANDARD_START, move, ["e2e4"])
 
+    def test_clock_at_zero_is_a_clock(self):
+        # A match runner sends 0 after an overrun within its margin; an infinite search there loses on time.
+        for position, go in (("position startpos", "go wtime 0 btime 914"),
+                             ("position startpos moves e2e4", "go wtime 900 btime 0 winc 0 binc 0")):
+            with self.subTest(go=go):
+                _, move, _, _ = self.search(position, go, timeout=5.0)
+                self.assert_legal(chess_rules.STANDARD_START, move, position.split()[3:])
+
     def test_mate_limit(self):
         _, move, _, infos = self.search("position fen " + MATE_IN_ONE, "go mate 1")
         self.assertEqual(move, "h5f7")

@@ -99,6 +99,42 @@ TEST(DriverOutput, PvLinesShowTheirLengthScoreAndBound) {
   }
 }
 
+// With several workers a helper replaces the main worker's line only when it searched deeper and
+// scored higher; the hash line that a cut-short easy-move check left in front was not searched at
+// all, so any finished helper iteration replaces it.
+TEST(DriverResult, HelperReplacesTheHashLineOfACutShortEasyMoveCheck) {
+  ensure_search_setup();
+  set_worker_count(worker_pool, 2);
+  MainWorker& main = *static_cast<MainWorker*>(worker_pool.workers[0]);
+  SearchWorker& helper = *worker_pool.workers[1];
+  worker_pool.workers_used = 2;
+  worker_pool.strength = 100;
+  worker_pool.multi_pv = 1;
+  search_limits = SearchLimits{};
+  main.easy_move_taken = false;
+  main.root.count = 2;
+  main.root.lines[0].pv[0] = make_move_value(12, 28);
+  main.root.lines[0].score = 40;
+  main.root.lines[0].depth = 200;
+  main.finished_depth = 0;
+  helper.root.count = 2;
+  helper.root.lines[0].pv[0] = make_move_value(11, 27);
+  helper.root.lines[0].score = -30;
+  helper.finished_depth = 72;
+  struct Case {
+    bool cut;
+    int helper_depth;
+    const SearchWorker* expected;
+  };
+  for (const Case c : {Case{false, 72, &main}, Case{true, 72, &helper}, Case{true, 0, &main}}) {
+    main.easy_check_cut = c.cut;
+    helper.finished_depth = c.helper_depth;
+    EXPECT_EQ(choose_result(main, false), c.expected) << "cut " << c.cut << ", helper depth " << c.helper_depth;
+  }
+  main.easy_check_cut = false;
+  set_worker_count(worker_pool, 1);
+}
+
 TEST(DriverPonderhit, WithoutSearchChangesNothing) {
   ensure_search_setup();
   wait_until_idle(worker_pool.workers[0]);
