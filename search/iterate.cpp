@@ -65,14 +65,13 @@ int root_line_of(const RootLineList& root, Move m) {
   return -1;
 }
 
-// Brings root line i, the hash move m's, to the front with the entry's value and depth and the hash
-// line behind it.
-void put_hash_line_first(RootLineList& root, int i, Position& pos, Move m, Score v, Depth d) {
+// Brings root line i, the hash move's, to the front with the entry's value and depth and the hash
+// line behind its move.
+void put_hash_line_first(RootLineList& root, int i, Position& pos, Score v, Depth d) {
   std::rotate(root.lines, root.lines + i, root.lines + i + 1);
   RootLine& first = root.lines[0];
   first.score = v;
   first.pv_length = 1;
-  first.pv[0] = m;
   extend_pv_from_hash(first, pos);
   first.depth = d;
 }
@@ -119,14 +118,14 @@ bool try_easy_move(MainWorker& main) {
   if (stopped()) {
     // Cut short by "stop" or the clock, the verification proved nothing, but no iteration follows:
     // the previous search's choice beats the unsearched first move of the list.
-    put_hash_line_first(main.root, line, pos, m, v, d);
+    put_hash_line_first(main.root, line, pos, v, d);
     main.easy_check_cut = true;
     if (elapsed_ms(time_budget) > QUICK_SEARCH_MS) print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
     return false;
   }
   if (r >= v - EASY_CHECK_MARGIN) return false;
   stop_flag.store(1);
-  put_hash_line_first(main.root, line, pos, m, v, d);
+  put_hash_line_first(main.root, line, pos, v, d);
   main.easy_move_allowed = false;
   main.easy_move_taken = true;
   main.finished_depth = main.last_depth - 16;

@@ -118,7 +118,7 @@ void go_command(std::istringstream& words) {
   // A clock given as 0 is a clock: match runners send it after an overrun within their margin, and
   // waiting for "stop" there loses the game. Only a search without one of its own is infinite.
   const Colour stm = current_position.side_to_move;
-  if (limits.time[stm] == 0 && !clock_given[stm] && !limits.movestogo && !limits.depth && !limits.nodes &&
+  if (!clock_given[stm] && !limits.movestogo && !limits.depth && !limits.nodes &&
       !limits.movetime && !limits.mate)
     limits.infinite = 1;
 
