@@ -1,14 +1,17 @@
 """Distance-to-mate tables ("NalimovPath", read as Debian's Gaviota tables) through the real binary:
-messages, the mate line of analysis with the Syzygy tables set too, and a FIFO named like a table."""
+messages, the mate line of analysis with the Syzygy tables set too, a FIFO named like a table, and the
+private folder of links."""
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import EDITION, Engine, pv_of, replies  # noqa: E402
+from uci_engine import ENGINE, EDITION, Engine, paced_dialogue, pv_of, replies  # noqa: E402
 
 # Installed by scripts/install-packages.sh; builds without Debian's library (the 32-bit ones) find none.
 GAVIOTA = "/usr/share/gaviotatb/gtb4"
@@ -28,6 +31,10 @@ def setUpModule():
 
 def nalimov(option, value):
     return "setoption name Nalimov%s value %s" % (option, value)
+
+
+def link_folders(base):
+    return sorted(n for n in os.listdir(base) if n.startswith("talvero-gaviota-"))
 
 
 @unittest.skipUnless(EDITION == "quorel", "the Nalimov options exist in the Quorel edition")
@@ -56,6 +63,40 @@ class GaviotaTables(unittest.TestCase):
             self.assertEqual(pv_of(line)[0], best)
         finally:
             self.assertEqual(engine.quit(), 0)
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_link_folder_of_a_killed_engine_is_removed_by_the_next(self):
+        set_path = nalimov("Path", GAVIOTA)
+        with tempfile.TemporaryDirectory() as tmp:
+            env = dict(os.environ, TMPDIR=tmp)
+            killed = subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      text=True, env=env)
+            try:
+                killed.stdin.write(set_path + "\nisready\n")
+                killed.stdin.flush()
+                for line in killed.stdout:
+                    if line.strip() == "readyok":
+                        break
+                left = link_folders(tmp)
+                self.assertEqual(len(left), 1)
+                self.assertIn("-%d-" % killed.pid, left[0])
+            finally:
+                killed.send_signal(signal.SIGKILL)
+                killed.wait()
+                killed.stdin.close()
+                killed.stdout.close()
+            self.assertEqual(link_folders(tmp), left)
+            lines, code = paced_dialogue([set_path, "isready"], env=env)
+            self.assertEqual(code, 0)
+            self.assertIn(available(32), lines)
+            self.assertEqual(link_folders(tmp), [])
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_unusable_temporary_folder_falls_back_to_tmp(self):
+        # /proc is a folder in which nobody can make one.
+        lines, code = paced_dialogue([nalimov("Path", GAVIOTA), "isready"], env=dict(os.environ, TMPDIR="/proc"))
+        self.assertEqual(code, 0)
+        self.assertIn(available(32), lines)
 
     @unittest.skipUnless(BUILT, "this build has no Gaviota library")
     def test_fifo_named_like_a_table_never_blocks(self):
