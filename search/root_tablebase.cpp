@@ -114,8 +114,8 @@ bool root_tablebase_filter(MainWorker& main, Position& pos) {
     if (best >= 0) {
       root.lines[0] = root.lines[best];
       root.count = 1;
-      // The mate distance of the move played; the root's own unless a draw by rule or a move
-      // left out ("searchmoves") stands in the way of the table's line.
+      // The value of the move played: the root's own, unless a draw by rule, a move left out by
+      // "searchmoves" or a move that only Syzygy can value stands in the way of the table's line.
       if (distance) tb_root_score = best_score;
     }
     if (best >= 0 || tb_root_score < -DECIDED) tb_probe_limit = 0;

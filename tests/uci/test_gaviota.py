@@ -80,11 +80,13 @@ class GaviotaTables(unittest.TestCase):
             self.assertEqual(engine.quit(), 0)
 
     @unittest.skipUnless(BUILT, "this build has no Gaviota library")
-    def test_lost_roots_show_the_tables_distance_and_defend_longest(self):
-        # position, go, mate shown, moves of the whole defence-and-mate line, a longest defence
+    def test_settled_roots_show_the_distance_of_the_move_played(self):
+        # position, go, mate shown, moves of the whole line to the mate, the move played. Lost roots
+        # defend longest; a move chosen by "searchmoves" shows its own, longer mate.
         cases = [("fen 8/8/2KQ4/8/8/8/8/k7 b - - 0 1", "go depth 10", -5, 10, None),
                  ("fen 8/7Q/2k5/8/8/8/7K/8 b - - 0 1", "go movetime 200", -9, 18, None),
-                 ("fen 8/3q4/7K/8/8/5k2/8/8 w - - 0 1", "go depth 10", -5, 10, "h6g6")]
+                 ("fen 8/3q4/7K/8/8/5k2/8/8 w - - 0 1", "go depth 10", -5, 10, "h6g6"),
+                 ("fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "go depth 10 searchmoves e1f1", 15, 29, "e1f1")]
         for position, go, mate, plies, defence in cases:
             with self.subTest(position=position):
                 line, best = final_search([("NalimovPath", GAVIOTA)], position, go)
