@@ -1,7 +1,6 @@
 #include "search/driver.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/report.h"
+#include "search/root_tablebase.h"
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/tablebase_hooks.h"
@@ -172,86 +172,6 @@ void clear_selective_depth_marks(Position& pos) {
   for (PlyState* st = pos.state + 1; st < stack_end && st <= pos.state + 128; ++st) st->pawn_key = 0;
 }
 
-// Narrows the root lines by the tablebases; true when it leaves one line and so decides the root.
-bool root_tablebase_filter(MainWorker& main, Position& pos) {
-  RootLineList& root = main.root;
-  const int c = popcount(pos.occupied());
-  // The probes count mate distances from the ply numbers.
-  PlyState* stack_end = pos.data->stack + STACK_RECORDS;
-  for (int i = 0; i <= 128 && pos.state + i < stack_end; ++i) pos.state[i].ply = i + 1;
-
-  const bool nalimov = c <= nalimov_max_men;
-  tb_root_score = nalimov ? nalimov_probe_fn(pos, -MATE_SCORE, MATE_SCORE) : syzygy_dtz_fn(pos, -MATE_SCORE, MATE_SCORE);
-  tb_root_hit = tb_root_score != SCORE_NONE;
-  if (!tb_root_hit) return false;
-
-  if (tb_root_score < -28000) {
-    tb_probe_limit = 0;
-  } else if (tb_root_score <= 28000) {
-    // Keep the moves that do not lose.
-    int kept = 0;
-    bool keep[MAX_MOVES];
-    for (int i = 0; i < root.count; ++i) {
-      const Move m = root.lines[i].pv[0];
-      pos.make_move(m);
-      Score v = SCORE_NONE;
-      if (!pos.state->is_draw)
-        v = nalimov ? nalimov_probe_fn(pos, -MATE_SCORE, MATE_SCORE) : syzygy_dtz_fn(pos, -MATE_SCORE, MATE_SCORE);
-      pos.unmake_move(m);
-      keep[i] = v == SCORE_NONE || v <= 28000;
-      kept += keep[i];
-    }
-    if (kept > 0) {
-      int n = 0;
-      for (int i = 0; i < root.count; ++i)
-        if (keep[i]) root.lines[n++] = root.lines[i];
-      root.count = n;
-      tb_probe_limit = 0;
-    }
-  } else {
-    // Play the move that keeps the win best; the first one on ties.
-    int best = -1;
-    Score best_score = -SCORE_NONE;
-    for (int i = 0; i < root.count; ++i) {
-      const Move m = root.lines[i].pv[0];
-      pos.make_move(m);
-      Score v = SCORE_NONE;
-      if (!pos.state->is_draw) {
-        if (nalimov)
-          v = nalimov_probe_fn(pos, -MATE_SCORE, MATE_SCORE);
-        else if (pos.state->halfmove_clock != 0)
-          v = syzygy_dtz_fn(pos, -MATE_SCORE, MATE_SCORE);
-        else
-          v = syzygy_wdl_fn(pos, -MATE_SCORE, MATE_SCORE);
-      }
-      pos.unmake_move(m);
-      if (v != SCORE_NONE && (best < 0 || -v > best_score)) {
-        best = i;
-        best_score = -v;
-      }
-    }
-    if (best >= 0) {
-      root.lines[0] = root.lines[best];
-      root.count = 1;
-      tb_probe_limit = 0;
-    }
-  }
-  if (root.count != 1) return false;
-
-  RootLine& line = root.lines[0];
-  line.depth = worker_pool.iteration_step;
-  line.score = tb_root_score;
-  if (worker_pool.analysis_mode && std::abs(tb_root_score) > 30000) {
-    pos.make_move(line.pv[0]);
-    extend_pv_with_mate_line(pos, tb_root_score, line);
-    pos.unmake_move(line.pv[0]);
-    line.depth = worker_pool.iteration_step * line.pv_length;
-  }
-  clear_selective_depth_marks(pos);
-  if (elapsed_ms(time_budget) > 100) print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
-  return true;
-}
-
 // In infinite or ponder mode the finished search holds "bestmove" until "stop" or "ponderhit".
 void wait_for_gui(MainWorker& main) {
   bool hold;
@@ -330,6 +250,8 @@ void think(MainWorker* main_ptr) {
     settled = true;
   } else if (popcount(pos.occupied()) <= tb_probe_limit && !pos.state->castling && pool.strength == 100 &&
              root_tablebase_filter(main, pos)) {
+    clear_selective_depth_marks(pos);
+    if (elapsed_ms(time_budget) > 100) print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
     settled = true;
   } else {
     pool.multi_pv = std::min(pool.multi_pv, main.root.count);

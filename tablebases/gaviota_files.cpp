@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tablebases/link_folder.h"
 #include "tablebases/regular_file.h"
 #include "uci/output.h"
 
@@ -90,14 +91,6 @@ std::vector<std::string> split_folders(const char* text) {
     }
   }
   return folders;
-}
-
-std::string make_link_folder() {
-  std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "talvero-gaviota-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 """Distance-to-mate tables ("NalimovPath", read as Debian's Gaviota tables) through the real binary:
-messages, the mate line of analysis with the Syzygy tables set too, and a FIFO named like a table."""
+messages, the mate line of analysis with the Syzygy tables set too, lost roots, Syzygy in place of a
+missing table or of a mate the fifty-move rule spoils, a FIFO named like a table, and the private
+folder of links."""
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import EDITION, Engine, pv_of, replies  # noqa: E402
+from uci_engine import ENGINE, EDITION, Engine, paced_dialogue, pv_of, replies  # noqa: E402
 
 # Installed by scripts/install-packages.sh; builds without Debian's library (the 32-bit ones) find none.
 GAVIOTA = "/usr/share/gaviotatb/gtb4"
@@ -28,6 +32,24 @@ def setUpModule():
 
 def nalimov(option, value):
     return "setoption name Nalimov%s value %s" % (option, value)
+
+
+def final_search(options, position, go):
+    """The last "info multipv" line and the best move of one search from "ucinewgame"."""
+    engine = Engine("gaviota")
+    try:
+        engine.handshake(options)
+        engine.send("ucinewgame")
+        engine.send("position " + position)
+        engine.send(go)
+        _, best, _, infos = engine.wait_bestmove(20)
+        return [l for l in infos if l.startswith("info multipv")][-1], best
+    finally:
+        assert engine.quit() == 0
+
+
+def link_folders(base):
+    return sorted(n for n in os.listdir(base) if n.startswith("talvero-gaviota-"))
 
 
 @unittest.skipUnless(EDITION == "quorel", "the Nalimov options exist in the Quorel edition")
@@ -56,6 +78,85 @@ class GaviotaTables(unittest.TestCase):
             self.assertEqual(pv_of(line)[0], best)
         finally:
             self.assertEqual(engine.quit(), 0)
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_settled_roots_show_the_distance_of_the_move_played(self):
+        # position, go, mate shown, moves of the whole line to the mate, the move played. Lost roots
+        # defend longest; a move chosen by "searchmoves" shows its own, longer mate.
+        cases = [("fen 8/8/2KQ4/8/8/8/8/k7 b - - 0 1", "go depth 10", -5, 10, None),
+                 ("fen 8/7Q/2k5/8/8/8/7K/8 b - - 0 1", "go movetime 200", -9, 18, None),
+                 ("fen 8/3q4/7K/8/8/5k2/8/8 w - - 0 1", "go depth 10", -5, 10, "h6g6"),
+                 ("fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1", "go depth 10 searchmoves e1f1", 15, 29, "e1f1")]
+        for position, go, mate, plies, defence in cases:
+            with self.subTest(position=position):
+                line, best = final_search([("NalimovPath", GAVIOTA)], position, go)
+                self.assertIn(" depth %d " % plies, line)
+                self.assertIn(" score mate %d " % mate, line)
+                self.assertEqual(len(pv_of(line)), plies)
+                self.assertEqual(pv_of(line)[0], best)
+                if defence:
+                    self.assertEqual(best, defence)
+        # In play a repetition (the engine's draw) saves the lost position.
+        line, best = final_search([("NalimovPath", GAVIOTA)],
+                                  "fen 8/8/2KQ4/8/8/8/8/k7 b - - 0 1 moves a1b1 d6e6 b1a1 e6d6",
+                                  "go wtime 10000 btime 10000")
+        self.assertIn(" score cp 0 ", line)
+        self.assertEqual(best, "a1b1")
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_syzygy_decides_where_the_distance_tables_cannot(self):
+        rook = "fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1"
+        alone, alone_best = final_search([("SyzygyPath", SYZYGY)], rook, "go movetime 1000")
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copy(os.path.join(GAVIOTA, "kqk.gtb.cp4"), tmp)
+            # No distance table for the material: settled at once by Syzygy, as with Syzygy alone.
+            line, best = final_search([("SyzygyPath", SYZYGY), ("NalimovPath", tmp)], rook, "go movetime 1000")
+        self.assertIn(" depth 1 ", line)
+        self.assertEqual(pv_of(line), [best])
+        self.assertEqual((line.split(" score ")[1].split(" time ")[0], best),
+                         (alone.split(" score ")[1].split(" time ")[0], alone_best))
+        self.assertNotIn(" mate ", line)
+        # A mate that needs 27 plies with 10 left before the fifty-move rule: Syzygy's draw counts;
+        # the distance tables alone do not know the rule.
+        late = "fen 8/8/8/4k3/8/8/8/R3K3 w - - 90 100"
+        line, _ = final_search([("SyzygyPath", SYZYGY), ("NalimovPath", GAVIOTA)], late, "go movetime 300")
+        self.assertIn(" score cp 0 ", line)
+        line, _ = final_search([("NalimovPath", GAVIOTA)], late, "go movetime 300")
+        self.assertIn(" score mate 14 ", line)
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_link_folder_of_a_killed_engine_is_removed_by_the_next(self):
+        set_path = nalimov("Path", GAVIOTA)
+        with tempfile.TemporaryDirectory() as tmp:
+            env = dict(os.environ, TMPDIR=tmp)
+            killed = subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      text=True, env=env)
+            try:
+                killed.stdin.write(set_path + "\nisready\n")
+                killed.stdin.flush()
+                for line in killed.stdout:
+                    if line.strip() == "readyok":
+                        break
+                left = link_folders(tmp)
+                self.assertEqual(len(left), 1)
+                self.assertIn("-%d-" % killed.pid, left[0])
+            finally:
+                killed.send_signal(signal.SIGKILL)
+                killed.wait()
+                killed.stdin.close()
+                killed.stdout.close()
+            self.assertEqual(link_folders(tmp), left)
+            lines, code = paced_dialogue([set_path, "isready"], env=env)
+            self.assertEqual(code, 0)
+            self.assertIn(available(32), lines)
+            self.assertEqual(link_folders(tmp), [])
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_unusable_temporary_folder_falls_back_to_tmp(self):
+        # /proc is a folder in which nobody can make one.
+        lines, code = paced_dialogue([nalimov("Path", GAVIOTA), "isready"], env=dict(os.environ, TMPDIR="/proc"))
+        self.assertEqual(code, 0)
+        self.assertIn(available(32), lines)
 
     @unittest.skipUnless(BUILT, "this build has no Gaviota library")
     def test_fifo_named_like_a_table_never_blocks(self):
