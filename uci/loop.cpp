@@ -165,7 +165,7 @@ void assign_by_name(const std::string& name, const std::string& value) {
   if (OptionRecord* r = find_option(name))
     option_assign(*r, value);
   else
-    uci_print_line("info string Unknown UCI option \"" + name + "\"");
+    uci_print_line("info string Unknown UCI option \"" + printable(name) + "\"");
 }
 
 void setoption_command(std::istringstream& words) {
@@ -299,7 +299,7 @@ bool handle_uci_line(const std::string& raw_line) {
     large_page_test();
 #endif
   } else {
-    uci_print_line("info string Unknown UCI command \"" + line + "\"");
+    uci_print_line("info string Unknown UCI command \"" + printable(line) + "\"");
   }
   return true;
 }
