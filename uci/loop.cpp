@@ -317,7 +317,8 @@ void uci_loop(int argc, char* argv[]) {
     bool running = true;
     while (running) {
       if (!std::getline(std::cin, line)) line = "quit";
-      // Lines from Windows-style senders end in a carriage return.
+      // Lines from Windows-style senders end in a carriage return. One inside a line stays there:
+      // the words part at it as at a blank, and an echo shows it escaped.
       if (!line.empty() && line.back() == '\r') line.pop_back();
       running = handle_uci_line(line);
     }
