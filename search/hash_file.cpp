@@ -113,7 +113,7 @@ bool save_hash_file(const std::string& text) {
     close(fd);
     return false;
   }
-  uci_print_line("info string Saving Hash to File " + path + "...");
+  uci_print_line("info string Saving Hash to File " + printable(path) + "...");
   bool ok = save_to(fd);
   if (close(fd) != 0) ok = false;
   return ok;
@@ -125,10 +125,10 @@ bool load_hash_file(const std::string& text) {
   const RegularFileResult opened = open_regular_file(path.c_str(), false, fd);
   const char* cause = opened == REGULAR_FILE_REFUSED ? "not a regular file" : "cannot open";
   if (opened == REGULAR_FILE_OPENED) {
-    uci_print_line("info string Loading Hash from File " + path + "...");
+    uci_print_line("info string Loading Hash from File " + printable(path) + "...");
     cause = load_from(fd);
     close(fd);
   }
-  if (cause) uci_print_line("info string Hash file " + path + ": " + cause);
+  if (cause) uci_print_line("info string Hash file " + printable(path) + ": " + cause);
   return !cause;
 }

@@ -64,7 +64,7 @@ FileCheck check_table_file(const fs::path& path) {
 }
 
 void report(const fs::path& path, FileCheck check) {
-  const std::string p = path.string();
+  const std::string p = printable(path.string());
   if (check == TABLE_NOT_REGULAR) uci_print_line("info string " + p + " is not a regular file");
   if (check == TABLE_UNREADABLE) uci_print_line("info string Cannot read " + p);
   if (check == TABLE_DAMAGED) uci_print_line("info string " + p + " is damaged");

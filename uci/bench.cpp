@@ -1,9 +1,12 @@
 #include "uci/bench.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -12,6 +15,7 @@
 
 #include "search/history.h"
 #include "search/workers.h"
+#include "tablebases/regular_file.h"
 #include "uci/options.h"
 #include "uci/output.h"
 #include "uci/search_limits.h"
@@ -92,18 +96,40 @@ std::string trim_line(const std::string& line) {
   return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
-// "default" is looked up in the working folder first, then beside the program (the build puts a
-// copy there), so "bench" runs from the project root and from the build folder alike. A named
-// file is read from the working folder only.
-bool open_bench_file(const std::string& word, const std::string& name, std::ifstream& file) {
-  file.open(name);
-  if (file || word != "default") return bool(file);
+// Reads the whole file; false with the reason when it cannot be used. A FIFO is read only while
+// a writer holds it, so it never waits for one to come.
+bool read_positions_file(const std::string& path, std::string& text, std::string& why) {
+  int fd;
+  const StreamFileResult opened = open_stream_file(path.c_str(), false, fd);
+  if (opened == STREAM_REFUSED) why = "not a regular file or FIFO";
+  if (opened == STREAM_CANNOT_OPEN) why = std::strerror(errno);
+  if (fd < 0) return false;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof(buffer))) != 0) {
+    if (n > 0) {
+      text.append(buffer, size_t(n));
+    } else if (errno != EINTR) {
+      why = std::strerror(errno);
+      break;
+    }
+  }
+  ::close(fd);
+  if (why.empty() && opened == STREAM_FIFO && text.empty()) why = "a FIFO without a writer";
+  return why.empty();
+}
+
+// "default" is looked up in the working folder first, then, when there is none there, beside the
+// program (the build puts a copy there), so "bench" runs from the project root and from the build
+// folder alike. A named file is read from the working folder only.
+bool read_bench_file(const std::string& word, const std::string& name, std::string& text, std::string& why) {
   std::error_code error;
+  if (read_positions_file(name, text, why) || word != "default" || std::filesystem::exists(name, error))
+    return why.empty();
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return false;
-  file.clear();
-  file.open(program.parent_path() / name);
-  return bool(file);
+  why.clear();
+  return read_positions_file((program.parent_path() / name).string(), text, why);
 }
 
 }  // namespace
@@ -133,11 +159,13 @@ void run_bench(Position& current, std::istream& words) {
     fens.push_back(position_to_fen(current));
   } else {
     const std::string name = word[3] == "default" ? "benchpos.txt" : word[3];
-    std::ifstream file;
-    if (!open_bench_file(word[3], name, file)) {
-      print_whole(std::cerr, "Unable to open file " + name + "\n");
+    std::string text, why;
+    if (!read_bench_file(word[3], name, text, why)) {
+      print_whole(std::cerr, "Unable to open file " + printable(name) + "\n");
+      uci_print_line("info string Cannot read bench positions from " + printable(name) + ": " + why);
       return;
     }
+    std::istringstream file(text);
     std::string line;
     while (std::getline(file, line)) {
       line = trim_line(line);

@@ -1,46 +1,80 @@
 #include "uci/log.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 
+#include "tablebases/regular_file.h"
 #include "uci/output.h"
 
 namespace {
 
-// Created on the first set_log_file and never destroyed: a thread may still be inside a tee
+// The tees are made with the first log and never destroyed: a thread may still be inside one
 // (the input thread blocked in a read) when the exit handlers run.
-std::ofstream* log_file = nullptr;
 LogTee* input_tee = nullptr;
 LogTee* output_tee = nullptr;
-// Serialises the two directions' writes into the file and their line buffers.
+// The open log, -1 while there is none.
+int log_fd = -1;
+// Serialises the two directions' writes into the file, their line buffers and log_fd.
 std::mutex log_mutex;
 
-void write_line_locked(LogTee& tee) {
-  if (log_file->is_open()) {
-    *log_file << tee.prefix << tee.line;
-    log_file->flush();
+void write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += size_t(n);
   }
+}
+
+void write_line_locked(LogTee& tee) {
+  if (log_fd >= 0) write_all(log_fd, tee.prefix + tee.line);
   tee.line.clear();
+}
+
+bool log_is_open() {
+  std::lock_guard<std::mutex> guard(log_mutex);
+  return log_fd >= 0;
+}
+
+// Opened before the output lock is taken, and without waiting: a FIFO is taken only while its
+// reader is there. A file that cannot be used is named with the reason.
+int open_log(const std::string& path) {
+  int fd;
+  const StreamFileResult opened = open_stream_file(path.c_str(), true, fd);
+  std::string why;
+  if (opened == STREAM_FIFO) return fd;
+  if (opened == STREAM_REGULAR_FILE) {
+    if (::ftruncate(fd, 0) == 0) return fd;
+    why = std::strerror(errno);
+    ::close(fd);
+  } else if (opened == STREAM_NO_READER) {
+    why = "a FIFO without a reader";
+  } else if (opened == STREAM_REFUSED) {
+    why = "not a regular file or FIFO";
+  } else {
+    why = std::strerror(errno);
+  }
+  uci_print_line("info string Cannot log to " + printable(path) + ": " + why);
+  return -1;
 }
 
 }  // namespace
 
 int log_put_with_prefix(LogTee& tee, int c) {
   std::lock_guard<std::mutex> guard(log_mutex);
-  if (!log_file->is_open()) return c;
+  if (log_fd < 0) return c;
   tee.line.push_back(char(c));
   if (c == '\n') write_line_locked(tee);
   return c;
 }
 
-int LogTee::sync() {
-  {
-    std::lock_guard<std::mutex> guard(log_mutex);
-    log_file->flush();
-  }
-  return source->pubsync();
-}
+int LogTee::sync() { return source->pubsync(); }
 
 LogTee::int_type LogTee::underflow() { return source->sgetc(); }
 
@@ -58,46 +92,50 @@ LogTee::int_type LogTee::overflow(int_type c) {
   return r;
 }
 
+// Called on the input thread only (the option handler, and the exit handler after the loop), so
+// log_fd changes nowhere else between the test and the switch below.
 void set_log_file(const std::string& path) {
-  // Held while the console buffers are switched, so no line is cut between two buffers.
-  output_lock(std::cout, IO_LOCK);
-  if (!log_file) {
-    log_file = new std::ofstream;
-    input_tee = new LogTee;
-    input_tee->source = std::cin.rdbuf();
-    input_tee->prefix = ">> ";
-    output_tee = new LogTee;
-    output_tee->source = std::cout.rdbuf();
-    output_tee->prefix = "<< ";
-    std::atexit(close_log_at_exit);
-  }
   if (!path.empty()) {
-    if (!log_file->is_open()) {
-      {
-        std::lock_guard<std::mutex> guard(log_mutex);
-        log_file->clear();
-        log_file->open(path, std::ios::out | std::ios::trunc);
-      }
-      std::cin.rdbuf(input_tee);
-      std::cout.rdbuf(output_tee);
+    if (log_is_open()) return;
+    const int fd = open_log(path);
+    if (fd < 0) return;
+    // Held while the console buffers are switched, so no line is cut between two buffers.
+    output_lock(std::cout, IO_LOCK);
+    if (!input_tee) {
+      input_tee = new LogTee;
+      input_tee->source = std::cin.rdbuf();
+      input_tee->prefix = ">> ";
+      output_tee = new LogTee;
+      output_tee->source = std::cout.rdbuf();
+      output_tee->prefix = "<< ";
+      std::atexit(close_log_at_exit);
     }
-  } else if (log_file->is_open()) {
+    {
+      std::lock_guard<std::mutex> guard(log_mutex);
+      log_fd = fd;
+    }
+    std::cin.rdbuf(input_tee);
+    std::cout.rdbuf(output_tee);
+    output_lock(std::cout, IO_UNLOCK);
+  } else if (log_is_open()) {
+    output_lock(std::cout, IO_LOCK);
     std::cout.flush();
     std::cout.rdbuf(output_tee->source);
     std::cin.rdbuf(input_tee->source);
-    std::lock_guard<std::mutex> guard(log_mutex);
-    for (LogTee* tee : {input_tee, output_tee})
-      if (!tee->line.empty()) {
-        tee->line.push_back('\n');
-        write_line_locked(*tee);
-      }
-    log_file->close();
+    {
+      std::lock_guard<std::mutex> guard(log_mutex);
+      for (LogTee* tee : {input_tee, output_tee})
+        if (!tee->line.empty()) {
+          tee->line.push_back('\n');
+          write_line_locked(*tee);
+        }
+      ::close(log_fd);
+      log_fd = -1;
+    }
+    output_lock(std::cout, IO_UNLOCK);
   }
-  output_lock(std::cout, IO_UNLOCK);
 }
 
 void start_log_wrapper(const std::string& path) { set_log_file(path); }
 
-void close_log_at_exit() {
-  if (log_file) set_log_file(std::string());
-}
+void close_log_at_exit() { set_log_file(std::string()); }

@@ -1,7 +1,6 @@
 // The UCI log: a copy of the whole dialogue, lines read marked ">> " and lines written "<< ".
 #pragma once
 
-#include <fstream>
 #include <streambuf>
 #include <string>
 
@@ -20,7 +19,8 @@ struct LogTee : std::streambuf {
 };
 
 // Non-empty path: opens the log (ignored while one is open) and switches the console streams to
-// the tees; a file that cannot be opened leaves the dialogue as it was. Empty path: stops the log.
+// the tees; a file that cannot be used (a FIFO without a reader among them) is named on one
+// "info string" line with the reason, and the dialogue goes on as it was. Empty path: stops the log.
 void set_log_file(const std::string& path);
 void start_log_wrapper(const std::string& path);
 

@@ -165,7 +165,7 @@ void assign_by_name(const std::string& name, const std::string& value) {
   if (OptionRecord* r = find_option(name))
     option_assign(*r, value);
   else
-    uci_print_line("info string Unknown UCI option \"" + name + "\"");
+    uci_print_line("info string Unknown UCI option \"" + printable(name) + "\"");
 }
 
 void setoption_command(std::istringstream& words) {
@@ -299,7 +299,7 @@ bool handle_uci_line(const std::string& raw_line) {
     large_page_test();
 #endif
   } else {
-    uci_print_line("info string Unknown UCI command \"" + line + "\"");
+    uci_print_line("info string Unknown UCI command \"" + printable(line) + "\"");
   }
   return true;
 }
@@ -317,7 +317,8 @@ void uci_loop(int argc, char* argv[]) {
     bool running = true;
     while (running) {
       if (!std::getline(std::cin, line)) line = "quit";
-      // Lines from Windows-style senders end in a carriage return.
+      // Lines from Windows-style senders end in a carriage return. One inside a line stays there:
+      // the words part at it as at a blank, and an echo shows it escaped.
       if (!line.empty() && line.back() == '\r') line.pop_back();
       running = handle_uci_line(line);
     }

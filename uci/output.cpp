@@ -30,3 +30,26 @@ void print_whole(std::ostream& os, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(the_output_lock());
   os << text << std::flush;
 }
+
+std::string printable(const std::string& text) {
+  static const char HEX[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      shown += ch;
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      shown += "\\x";
+      shown += HEX[c >> 4];
+      shown += HEX[c & 15];
+    }
+  }
+  return shown;
+}

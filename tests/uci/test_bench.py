@@ -5,6 +5,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
@@ -87,8 +88,52 @@ class BenchFile(unittest.TestCase):
 
     def test_missing_file_keeps_hash_and_threads_it_set(self):
         out = replies(["setoption name Threads value 2", "bench 4 1 1 missing.txt", "isready"], cwd=self.dir.name)
-        self.assertEqual(out[-2:], ["info string 1 thread used", "readyok"])
+        self.assertEqual(out[-3:], ["info string 1 thread used",
+                                    "info string Cannot read bench positions from missing.txt: No such file or directory",
+                                    "readyok"])
         self.assertTrue(any(l.startswith("info string 4 MB") for l in out), out)
+
+    def test_unusable_files_are_named_with_the_reason_at_once(self):
+        # A FIFO without a writer used to hold the open for good.
+        os.mkfifo(os.path.join(self.dir.name, "fifo"))
+        os.mkdir(os.path.join(self.dir.name, "folder"))
+        for name, why in [("fifo", "a FIFO without a writer"), ("folder", "not a regular file or FIFO")]:
+            with self.subTest(name=name):
+                lines, err, rc = run(["bench 8 1 1 " + name, "isready", "quit"], cwd=self.dir.name)
+                self.assertEqual(rc, 0)
+                self.assertEqual(err, "Unable to open file %s\n" % name)
+                self.assertEqual(lines[-2:], ["info string Cannot read bench positions from %s: %s" % (name, why),
+                                              "readyok"])
+
+    def test_fifo_with_a_writer_is_benched(self):
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        # Held for reading and writing, the FIFO has a writer before the engine opens its end.
+        holder = os.open(fifo, os.O_RDWR)
+        engine = Engine("bench-fifo")
+        try:
+            engine.send("bench 8 1 1 " + fifo)
+            # Once the engine holds its end, the positions go in and the writer leaves.
+            deadline = time.monotonic() + 60
+            while not any(os.path.realpath(os.path.join("/proc/%d/fd" % engine.proc.pid, fd)) == os.path.realpath(fifo)
+                          for fd in os.listdir("/proc/%d/fd" % engine.proc.pid)):
+                self.assertLess(time.monotonic(), deadline, "the engine never opened the FIFO")
+                time.sleep(0.01)
+            os.write(holder, (START + "\n" + ROOK_ENDING + "\n").encode())
+            os.close(holder)
+            holder = None
+            moves = [engine.expect(lambda l: l.startswith("bestmove "), 60, "bestmove")[1].split()[1]
+                     for _ in range(2)]
+            self.assertIn(moves[0], chess_rules.Board(START).legal_moves())
+            self.assertIn(moves[1], chess_rules.Board(ROOK_ENDING).legal_moves())
+            engine.sync()
+            self.assertEqual(engine.quit(), 0)
+        except EngineError as e:
+            self.fail(str(e))
+        finally:
+            if holder is not None:
+                os.close(holder)
+            engine.close()
 
     def test_shipped_positions(self):
         # Run from the project root, where the default file lies.

@@ -75,6 +75,24 @@ class Dialogue(unittest.TestCase):
         self.assertEqual(out, ["readyok", "readyok", 'info string Unknown UCI command "foo  bar"',
                                'info string Unknown UCI command "Isready"'])
 
+    def test_echoes_show_control_bytes_as_escapes(self):
+        # A reader that ends lines at a carriage return must not meet a line the engine never wrote.
+        cases = [
+            ("foo\rbestmove e2e4", 'info string Unknown UCI command "foo\\rbestmove e2e4"'),
+            ("x\0y\0", 'info string Unknown UCI command "x\\x00y\\x00"'),
+            ("\0", 'info string Unknown UCI command "\\x00"'),
+            ("a\tb\x01\x1b[2J\x7f", 'info string Unknown UCI command "a\\tb\\x01\\x1b[2J\\x7f"'),
+            ("caf\u00e9 \u2192", 'info string Unknown UCI command "caf\u00e9 \u2192"'),  # UTF-8 stays
+            ("set Foo\x01 1", 'info string Unknown UCI option "Foo\\x01"'),
+            # Inside a line a carriage return parts words as a blank does.
+            ("setoption name Foo\rreadyok value 1", 'info string Unknown UCI option "Foo readyok"'),
+            ("setoption name A\0B value 1", 'info string Unknown UCI option "A\\x00B"'),
+        ]
+        lines, _, rc = run([], stdin_text="".join(c + "\n" for c, _ in cases))
+        self.assertEqual(rc, 0)
+        self.assertEqual(lines[startup_length(lines):], [echo for _, echo in cases])
+        self.assertFalse([l for l in lines if re.search(r"[\x00-\x1f\x7f]", l)], lines)
+
     def test_lp_exists_only_in_the_quorel_edition(self):
         out = replies(["lp"])
         if EDITION == "quorel":

@@ -70,7 +70,8 @@ class UciLog(unittest.TestCase):
         bad = os.path.join(self.dir.name, "no-such-folder", "log.txt")
         out = replies(["setoption name UCI Log File value " + bad, "isready", "set Foo 1", "isready",
                        "setoption name UCI Log File value " + self.log, "isready"])
-        self.assertEqual(out, ["readyok", 'info string Unknown UCI option "Foo"', "readyok", "readyok"])
+        self.assertEqual(out, ["info string Cannot log to %s: No such file or directory" % bad, "readyok",
+                               'info string Unknown UCI option "Foo"', "readyok", "readyok"])
         self.assertFalse(os.path.exists(os.path.dirname(bad)))
         # A later name is tried again since no file is open.
         self.assertEqual(read(self.log), ">> isready\n<< readyok\n")
@@ -82,6 +83,33 @@ class UciLog(unittest.TestCase):
                  "setoption name UCI Log File value <empty>", "isready"])
         self.assertEqual(read(self.log), ">> isready\n<< readyok\n>> setoption name UCI Log File value <empty>\n")
 
+
+    def test_unusable_files_are_named_with_the_reason_at_once(self):
+        # A FIFO without a reader used to hold the open, under the output lock, for good.
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        cases = [(fifo, "a FIFO without a reader"), (self.dir.name, "Is a directory"),
+                 ("/dev/null", "not a regular file or FIFO")]
+        for path, why in cases:
+            with self.subTest(path=path):
+                lines, _, rc = run(["setoption name UCI Log File value " + path, "isready", "quit"])
+                self.assertEqual(rc, 0)
+                self.assertEqual(lines[startup_length(lines):], ["info string Cannot log to %s: %s" % (path, why),
+                                                                 "readyok"])
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["fifo"])
+
+    def test_fifo_with_a_reader_gets_the_log(self):
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        # The reader is there before the engine opens its end; the pipe keeps what it wrote.
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            out = replies(["setoption name UCI Log File value " + fifo, "isready", "foo"])
+            self.assertEqual(out, ["readyok", 'info string Unknown UCI command "foo"'])
+            self.assertEqual(os.read(reader, 65536).decode(),
+                             '>> isready\n<< readyok\n>> foo\n<< info string Unknown UCI command "foo"\n')
+        finally:
+            os.close(reader)
 
 
 class WholeLines(unittest.TestCase):

@@ -127,7 +127,8 @@ TEST(UciLog, UnopenedLogPassesEverythingThrough) {
   restore_console();
   EXPECT_EQ(a, "uci");
   EXPECT_EQ(b, "isready");
-  EXPECT_EQ(fake_output.str(), "readyok\n");
+  EXPECT_EQ(fake_output.str(), "info string Cannot log to " + temp_path("no-such-folder/x/log.txt") +
+                                  ": No such file or directory\nreadyok\n");
 }
 
 TEST(ConcurrencyOutput, LogTeeKeepsLinesWholeWhileInputIsRead) {
