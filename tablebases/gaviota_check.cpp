@@ -122,19 +122,22 @@ GaviotaFileCheck check_gaviota_layout(const char* path, uint32_t code, int schem
   return result;
 }
 
-bool gaviota_blocks_decode(const char* path, uint32_t code, int scheme) {
+bool gaviota_blocks_need_decoding(int scheme) { return scheme == 1; }
+
+bool gaviota_blocks_decode(const char* path, uint32_t code, int scheme, const std::atomic<bool>* stop) {
   const Layout l = layout_of(code);
-  if (scheme != 1 || l.side == 0) return true;
+  if (!gaviota_blocks_need_decoding(scheme) || l.side == 0) return true;
   int fd;
   if (open_regular_file(path, false, fd) != REGULAR_FILE_OPENED) return false;
   const std::vector<uint32_t> offsets = read_index(fd, l);
   std::vector<uint8_t> block(LIBRARY_BUFFER), decoded(GAVIOTA_BLOCK);
   bool sound = !offsets.empty();
   for (uint64_t b = 0; sound && b + 1 < offsets.size(); ++b) {
+    if (stop && stop->load(std::memory_order_relaxed)) break;
     const uint64_t length = offsets[b + 1] - offsets[b];
     sound = length <= block.size() && read_at(fd, block.data(), length, offsets[b]) &&
             huffman_block_decodes(block.data(), length, decoded_length(l, b), decoded.data());
   }
   ::close(fd);
-  return sound;
+  return sound && !(stop && stop->load(std::memory_order_relaxed));
 }

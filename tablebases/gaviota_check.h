@@ -9,6 +9,7 @@
 // buffer of 64 KiB. An uncompressed file (scheme 0) is only the positions, white to move first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 enum GaviotaFileCheck { GAVIOTA_USABLE, GAVIOTA_NOT_REGULAR, GAVIOTA_UNREADABLE, GAVIOTA_DAMAGED };
@@ -23,6 +24,10 @@ uint64_t gaviota_side_entries(uint32_t code);
 // block index: the offsets rising, inside the file, each block of a length the scheme can give.
 GaviotaFileCheck check_gaviota_layout(const char* path, uint32_t code, int scheme);
 
-// Every block decoded once where the library's decoder would run off its buffers on a damaged
-// one (scheme 1); true at once for the other schemes. For a file whose layout passed.
-bool gaviota_blocks_decode(const char* path, uint32_t code, int scheme);
+// Whether the library's decoder of the scheme runs off its buffers on a damaged block (scheme 1),
+// so that every block must be decoded once before the library reads the file.
+bool gaviota_blocks_need_decoding(int scheme);
+
+// Decodes every block of a file whose layout passed, where the scheme needs it (true at once for
+// the others). Gives up, false, as soon as *stop is set.
+bool gaviota_blocks_decode(const char* path, uint32_t code, int scheme, const std::atomic<bool>* stop = nullptr);

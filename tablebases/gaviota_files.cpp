@@ -104,6 +104,7 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
   out.tables = 0;
   out.largest_men = 0;
   std::memset(out.present, 0, sizeof out.present);
+  out.unchecked.clear();
 
   std::vector<Found> usable;
   int per_scheme[GAVIOTA_SCHEMES] = {};
@@ -139,16 +140,20 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
   for (const Found& f : usable) {
     if (f.scheme != out.scheme) continue;
     std::error_code ec;
-    // The first folder in the list that holds a sound copy gives the table; later copies are
-    // skipped. Blocks are decoded only for the copies that would be used.
+    // The first folder in the list holds the table used; later copies wait behind it in case its
+    // blocks fail.
     const fs::path link = fs::path(out.folder) / f.name;
-    if (fs::is_symlink(link, ec)) continue;
-    if (!gaviota_blocks_decode(f.path.c_str(), f.code, f.scheme)) {
-      report(f.shown, GAVIOTA_DAMAGED);
+    if (fs::is_symlink(link, ec)) {
+      for (GaviotaCopies& c : out.unchecked)
+        if (c.name == f.name) {
+          c.paths.push_back(f.path.string());
+          c.shown.push_back(f.shown.string());
+        }
       continue;
     }
     fs::create_symlink(f.path, link, ec);
     if (ec) continue;
+    if (gaviota_blocks_need_decoding(f.scheme)) out.unchecked.push_back({f.name, f.code, {f.path.string()}, {f.shown.string()}});
     out.present[f.code / 64] |= uint64_t(1) << (f.code % 64);
     ++out.tables;
     if (f.men > out.largest_men) out.largest_men = f.men;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gaviota_support.h"
+#include "tablebases/gaviota_block_checks.h"
 #include "tablebases/gaviota_check.h"
 #include "tablebases/gaviota_files.h"
 #include "tablebases/gaviota_huffman.h"
@@ -280,4 +281,33 @@ TEST(GaviotaCheck, LaterFolderServesInPlaceOfARefusedCopy) {
     EXPECT_NE(expected[i], SCORE_NONE) << fens[i];
     EXPECT_EQ(probe_at_ply(b.set(fens[i]), 1), expected[i]) << fens[i];
   }
+}
+
+// A pass stopped half-way leaves what it had not passed unprobed, and a damaged copy is never
+// let through, however far the pass got.
+TEST(GaviotaCheck, StoppedChecksLeaveTablesUnprobed) {
+  require_test_data("tests/data/gaviota-damaged/krk.gtb.cp1");
+  TempFolder t;
+  fs::copy_file("tests/data/gaviota-damaged/krk.gtb.cp1", t.dir / "krk.gtb.cp1");
+  fs::copy_file(debian_file("kqk", 1), t.dir / "kqk.gtb.cp1");
+  uint32_t krk, kqk;
+  int men, scheme;
+  ASSERT_TRUE(parse_gaviota_name("krk.gtb.cp1", krk, men, scheme));
+  ASSERT_TRUE(parse_gaviota_name("kqk.gtb.cp1", kqk, men, scheme));
+  static int reopened;
+  reopened = 0;
+  GaviotaSelection s;
+  select_gaviota_tables(t.dir.c_str(), s);
+  ASSERT_EQ(s.unchecked.size(), 2u);
+  testing::internal::CaptureStdout();
+  start_block_checks(s, [] { ++reopened; }, 0);
+  stop_block_checks();
+  EXPECT_FALSE(blocks_checked(krk));
+  start_block_checks(s, [] { ++reopened; }, 60000);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("krk.gtb.cp1 is damaged\n"), std::string::npos);
+  EXPECT_FALSE(blocks_checked(krk));
+  EXPECT_TRUE(blocks_checked(kqk));
+  stop_block_checks();
+  EXPECT_EQ(reopened, 0);
+  remove_gaviota_links(s);
 }
