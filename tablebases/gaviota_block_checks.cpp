@@ -70,13 +70,18 @@ void check_all(GaviotaSelection* s, void (*reopen)()) {
 void start_block_checks(GaviotaSelection& selection, void (*reopen)(), int wait_ms) {
   stop_block_checks();
   for (std::atomic<uint64_t>& w : unchecked_codes) w.store(0, std::memory_order_relaxed);
-  if (selection.unchecked.empty()) return;
+  done = selection.unchecked.empty();
+  if (done) return;
   for (const GaviotaCopies& c : selection.unchecked) mark(c.code, true);
-  done = false;
   stop = false;
   checker = std::thread(check_all, &selection, reopen);
   std::unique_lock<std::mutex> guard(done_mutex);
   done_signal.wait_for(guard, std::chrono::milliseconds(wait_ms), [] { return done; });
+}
+
+bool block_checks_finished() {
+  std::lock_guard<std::mutex> guard(done_mutex);
+  return done;
 }
 
 void stop_block_checks() {

@@ -13,6 +13,9 @@
 // before those tables count as checked. Waits up to wait_ms for the whole pass.
 void start_block_checks(GaviotaSelection& selection, void (*reopen)(), int wait_ms);
 
+// Whether the pass of the last start has ended.
+bool block_checks_finished();
+
 // Stops a pass between two blocks and waits for its thread; what it had not passed stays unprobed.
 void stop_block_checks();
 

@@ -153,7 +153,7 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
     }
     fs::create_symlink(f.path, link, ec);
     if (ec) continue;
-    if (gaviota_blocks_need_decoding(f.scheme)) out.unchecked.push_back({f.name, f.code, {f.path.string()}, {f.shown.string()}});
+    if (gaviota_blocks_need_decoding(f.scheme)) out.unchecked.push_back({f.name, f.code, f.men, {f.path.string()}, {f.shown.string()}});
     out.present[f.code / 64] |= uint64_t(1) << (f.code % 64);
     ++out.tables;
     if (f.men > out.largest_men) out.largest_men = f.men;

@@ -21,6 +21,7 @@ bool parse_gaviota_name(const std::string& name, uint32_t& code, int& men, int& 
 struct GaviotaCopies {
   std::string name;
   uint32_t code;
+  int men;
   std::vector<std::string> paths;  // absolute, as linked
   std::vector<std::string> shown;  // as the folder list named them
 };

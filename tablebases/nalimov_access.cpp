@@ -82,6 +82,22 @@ void remove_links_at_exit() {
 #if TALVERO_GAVIOTA
 const char** library_paths = nullptr;
 
+// Once the block checks ended, the tables with no sound copy are no longer counted. In a scheme
+// whose blocks are decoded every linked table went through them.
+void drop_damaged_tables() {
+  if (selection.unchecked.empty()) return;
+  selection.tables = 0;
+  selection.largest_men = 0;
+  for (const GaviotaCopies& c : selection.unchecked) {
+    if (!blocks_checked(c.code)) {
+      selection.present[c.code / 64] &= ~(uint64_t(1) << (c.code % 64));
+      continue;
+    }
+    ++selection.tables;
+    selection.largest_men = std::max(selection.largest_men, c.men);
+  }
+}
+
 // After the block checks linked a later copy of a table in place of a damaged one.
 void reopen_tables() {
   std::lock_guard<std::mutex> guard(probe_mutex);
@@ -116,6 +132,8 @@ int nalimov_init(const char* paths) {
     return 0;
   }
   start_block_checks(selection, reopen_tables, BLOCK_CHECK_WAIT_MS);
+  if (block_checks_finished()) drop_damaged_tables();
+  if (selection.tables == 0) select_gaviota_tables("", selection);
   return selection.largest_men;
 #else
   (void)paths;

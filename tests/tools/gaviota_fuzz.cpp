@@ -119,8 +119,13 @@ Outcome run_child(const fs::path& folder, int table, const std::vector<Probe>& p
     const int null_fd = ::open("/dev/null", O_WRONLY);
     ::dup2(null_fd, 1);
     nalimov_path_changed(folder.string());
-    long result[3] = {nalimov_enabled ? 0 : 1, 0, 0};
-    if (nalimov_enabled) {
+    int32_t counts[10] = {};
+    counts[KINDS[table] / 3] = 1;
+    const int id = nalimov_table_id(counts);
+    // Refused: not announced, or left out of the tables probed.
+    const bool refused = !nalimov_enabled || id <= 0 || !nalimov_registered(id, 0);
+    long result[3] = {refused, 0, 0};
+    if (!refused) {
       const std::vector<int> got = values_of(table, probes);
       for (size_t i = 0; i < got.size(); ++i) {
         if (got[i] == NO_VALUE) ++result[2];

@@ -281,6 +281,11 @@ TEST(GaviotaCheck, LaterFolderServesInPlaceOfARefusedCopy) {
     EXPECT_NE(expected[i], SCORE_NONE) << fens[i];
     EXPECT_EQ(probe_at_ply(b.set(fens[i]), 1), expected[i]) << fens[i];
   }
+  // Without the later folder nothing is left to announce.
+  EXPECT_EQ(nalimov_path_output(t.dir.string()), "info string " + (t.dir / "kqk.gtb.cp1").string() +
+                                                     " is damaged\n" + "info string " +
+                                                     (t.dir / "krk.gtb.cp1").string() + " is damaged\n" +
+                                                     "info string Nalimov EGTB not available\n");
 }
 
 // A pass stopped half-way leaves what it had not passed unprobed, and a damaged copy is never
