@@ -85,5 +85,7 @@ bool huffman_block_decodes(const uint8_t* block, size_t length, size_t expected,
     } while (node >= 0);
     out[i] = uint8_t(-1 - node);
   }
-  return true;
+  // The encoder ends a block with the byte holding the last code's end, or with one byte more
+  // when that code ends a byte (so in Debian's tables): codes that end sooner were spoilt.
+  return bits.end - bits.pos <= 8;
 }

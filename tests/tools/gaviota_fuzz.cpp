@@ -128,8 +128,8 @@ Outcome run_child(const fs::path& folder, int table, const std::vector<Probe>& p
     if (!refused) {
       const std::vector<int> got = values_of(table, probes);
       for (size_t i = 0; i < got.size(); ++i) {
-        if (got[i] == NO_VALUE) ++result[2];
-        else if (got[i] != want[i]) ++result[1];
+        if (got[i] == want[i]) continue;
+        ++result[got[i] == NO_VALUE ? 2 : 1];
       }
     }
     if (::write(pipe_fd[1], result, sizeof result) != ssize_t(sizeof result)) ::_exit(3);

@@ -228,15 +228,17 @@ TEST(GaviotaCheck, HuffmanBlocksDecodeOnlyWithinTheirBounds) {
     size_t expected;
     bool decodes;
   };
-  Bytes longer = block, shorter = block, cut = block;
+  Bytes longer = block, shorter = block, cut = block, padded = block;
   set_word(longer, 1, GAVIOTA_BLOCK + 1);
   set_word(shorter, 1, GAVIOTA_BLOCK - 1);
   cut.pop_back();
+  padded.push_back(0);
   const Case cases[] = {
       {"intact", block, GAVIOTA_BLOCK, true},
       {"states one value more", longer, GAVIOTA_BLOCK, false},
       {"states one value less", shorter, GAVIOTA_BLOCK, false},
       {"its last byte cut", cut, GAVIOTA_BLOCK, false},
+      {"a byte past its codes", padded, GAVIOTA_BLOCK, false},
       {"only its length", Bytes(block.begin(), block.begin() + 5), GAVIOTA_BLOCK, false},
       {"one value, an empty code", chain_block(1000, 1, 0), 1000, true},
       {"256 leaves", chain_block(1000, 256, 1000), 1000, true},
