@@ -120,7 +120,7 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
       f.shown = it->path();
       const GaviotaFileCheck check = check_gaviota_layout(f.path.c_str(), f.code, f.scheme);
       if (check != GAVIOTA_USABLE) {
-        report(it->path(), check);
+        report(f.shown, check);
         continue;
       }
       ++per_scheme[f.scheme];
@@ -153,7 +153,8 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
     }
     fs::create_symlink(f.path, link, ec);
     if (ec) continue;
-    if (gaviota_blocks_need_decoding(f.scheme)) out.unchecked.push_back({f.name, f.code, f.men, {f.path.string()}, {f.shown.string()}});
+    if (gaviota_blocks_need_decoding(f.scheme))
+      out.unchecked.push_back({f.name, f.code, f.men, {f.path.string()}, {f.shown.string()}});
     out.present[f.code / 64] |= uint64_t(1) << (f.code % 64);
     ++out.tables;
     if (f.men > out.largest_men) out.largest_men = f.men;

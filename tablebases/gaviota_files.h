@@ -32,7 +32,7 @@ struct GaviotaSelection {
   int tables = 0;
   int largest_men = 0;
   uint64_t present[MATERIAL_CODES / 64] = {};  // material codes of the linked tables
-  std::vector<GaviotaCopies> unchecked;        // linked tables whose blocks are still to be decoded
+  std::vector<GaviotaCopies> unchecked;        // linked tables whose blocks are decoded before use
 };
 
 // Scans the folders of text (',' or ';' between them), reports every file named like a table

@@ -140,7 +140,8 @@ TEST(GaviotaCheck, DebianTablesPassInEveryScheme) {
     Bytes decoded;
     for (int b = 0; b < blocks_in(huffman); ++b) {
       const Bytes packed = block_of(huffman, b);
-      const size_t length = std::min<size_t>(GAVIOTA_BLOCK, positions.size() / 2 - b % (blocks_in(huffman) / 2) * GAVIOTA_BLOCK);
+      const size_t side = positions.size() / 2, in_side = b % (blocks_in(huffman) / 2);
+      const size_t length = std::min<size_t>(GAVIOTA_BLOCK, side - in_side * GAVIOTA_BLOCK);
       Bytes out(length);
       EXPECT_TRUE(huffman_block_decodes(packed.data(), packed.size(), length, out.data())) << table << " " << b;
       decoded.insert(decoded.end(), out.begin(), out.end());
