@@ -133,7 +133,7 @@ Outcome run_child(const fs::path& folder, int table, const std::vector<Probe>& p
       }
     }
     if (::write(pipe_fd[1], result, sizeof result) != ssize_t(sizeof result)) ::_exit(3);
-    ::_exit(0);
+    std::exit(0);  // through the engine's exit hook, which removes its folder of links
   }
   ::close(pipe_fd[1]);
   long result[3];
