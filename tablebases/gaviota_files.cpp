@@ -1,26 +1,18 @@
 #include "tablebases/gaviota_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "tablebases/gaviota_check.h"
 #include "tablebases/link_folder.h"
-#include "tablebases/regular_file.h"
 #include "uci/output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Shortest file whose header the library reads without running past the end, and the header
-// word that it follows as an offset without checking it against the file.
-constexpr long MIN_TABLE_BYTES = 64;
-constexpr int OFFSET_WORD = 32;
 
 bool parse_side(const std::string& name, size_t& at, int digits[5], int& men) {
   static const char letters[5] = {'p', 'n', 'b', 'r', 'q'};
@@ -36,43 +28,17 @@ bool parse_side(const std::string& name, size_t& at, int digits[5], int& men) {
   return true;
 }
 
-enum FileCheck { TABLE_USABLE, TABLE_NOT_REGULAR, TABLE_UNREADABLE, TABLE_DAMAGED };
-
-// Only a regular file, opened without blocking, then a look at the header.
-FileCheck check_table_file(const fs::path& path) {
-  int fd;
-  const RegularFileResult opened = open_regular_file(path.c_str(), false, fd);
-  if (opened == REGULAR_FILE_REFUSED) return TABLE_NOT_REGULAR;
-  if (opened != REGULAR_FILE_OPENED) return TABLE_UNREADABLE;
-  struct stat st;
-  FileCheck result = TABLE_USABLE;
-  if (::fstat(fd, &st) != 0) {
-    result = TABLE_UNREADABLE;
-  } else if (st.st_size < MIN_TABLE_BYTES) {
-    result = TABLE_DAMAGED;
-  } else {
-    unsigned char word[4];
-    if (::pread(fd, word, 4, OFFSET_WORD) != 4) {
-      result = TABLE_UNREADABLE;
-    } else {
-      const uint32_t offset = word[0] | word[1] << 8 | word[2] << 16 | uint32_t(word[3]) << 24;
-      if (offset > uint64_t(st.st_size)) result = TABLE_DAMAGED;
-    }
-  }
-  ::close(fd);
-  return result;
-}
-
-void report(const fs::path& path, FileCheck check) {
+void report(const fs::path& path, GaviotaFileCheck check) {
   const std::string p = printable(path.string());
-  if (check == TABLE_NOT_REGULAR) uci_print_line("info string " + p + " is not a regular file");
-  if (check == TABLE_UNREADABLE) uci_print_line("info string Cannot read " + p);
-  if (check == TABLE_DAMAGED) uci_print_line("info string " + p + " is damaged");
+  if (check == GAVIOTA_NOT_REGULAR) uci_print_line("info string " + p + " is not a regular file");
+  if (check == GAVIOTA_UNREADABLE) uci_print_line("info string Cannot read " + p);
+  if (check == GAVIOTA_DAMAGED) uci_print_line("info string " + p + " is damaged");
 }
 
 struct Found {
   std::string name;
   fs::path path;
+  fs::path shown;  // as the folder list named it
   uint32_t code;
   int men;
   int scheme;
@@ -128,6 +94,7 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
   out.tables = 0;
   out.largest_men = 0;
   std::memset(out.present, 0, sizeof out.present);
+  out.unchecked.clear();
 
   std::vector<Found> usable;
   int per_scheme[GAVIOTA_SCHEMES] = {};
@@ -140,9 +107,10 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
       if (!parse_gaviota_name(f.name, f.code, f.men, f.scheme)) continue;
       f.path = fs::absolute(it->path(), ec);
       if (ec) f.path = it->path();
-      const FileCheck check = check_table_file(f.path);
-      if (check != TABLE_USABLE) {
-        report(it->path(), check);
+      f.shown = it->path();
+      const GaviotaFileCheck check = check_gaviota_layout(f.path.c_str(), f.code, f.scheme);
+      if (check != GAVIOTA_USABLE) {
+        report(f.shown, check);
         continue;
       }
       ++per_scheme[f.scheme];
@@ -162,9 +130,21 @@ void select_gaviota_tables(const char* text, GaviotaSelection& out) {
   for (const Found& f : usable) {
     if (f.scheme != out.scheme) continue;
     std::error_code ec;
-    // The first folder in the list holds the table used; later copies are skipped.
-    fs::create_symlink(f.path, fs::path(out.folder) / f.name, ec);
+    // The first folder in the list holds the table used; later copies wait behind it in case its
+    // blocks fail.
+    const fs::path link = fs::path(out.folder) / f.name;
+    if (fs::is_symlink(link, ec)) {
+      for (GaviotaCopies& c : out.unchecked)
+        if (c.name == f.name) {
+          c.paths.push_back(f.path.string());
+          c.shown.push_back(f.shown.string());
+        }
+      continue;
+    }
+    fs::create_symlink(f.path, link, ec);
     if (ec) continue;
+    if (gaviota_blocks_need_decoding(f.scheme))
+      out.unchecked.push_back({f.name, f.code, f.men, {f.path.string()}, {f.shown.string()}});
     out.present[f.code / 64] |= uint64_t(1) << (f.code % 64);
     ++out.tables;
     if (f.men > out.largest_men) out.largest_men = f.men;

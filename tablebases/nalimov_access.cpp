@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "tablebases/gaviota_block_checks.h"
 #include "tablebases/gaviota_files.h"
 
 #if TALVERO_GAVIOTA
@@ -22,6 +23,10 @@ constexpr int PIECES_SHIFT = 19;  // after the en-passant square
 GaviotaSelection selection;
 
 #if TALVERO_GAVIOTA
+// A 3-piece set's blocks are decoded long before this, so that its refusals come before the
+// tables are announced; a large set goes on in the background.
+constexpr int BLOCK_CHECK_WAIT_MS = 1000;
+
 // Debian's build of the library returns wrong distances now and then when several threads probe
 // at once (seen while its cache fills): one probe at a time. Probes are rare enough in the search.
 std::mutex probe_mutex;
@@ -69,10 +74,36 @@ bool present(uint32_t code) {
   return code < uint32_t(MATERIAL_CODES) && (selection.present[code / 64] >> (code % 64) & 1);
 }
 
-void remove_links_at_exit() { remove_gaviota_links(selection); }
+void remove_links_at_exit() {
+  stop_block_checks();
+  remove_gaviota_links(selection);
+}
 
 #if TALVERO_GAVIOTA
 const char** library_paths = nullptr;
+
+// Once the block checks ended, the tables with no sound copy are no longer counted. In a scheme
+// whose blocks are decoded every linked table went through them.
+void drop_damaged_tables() {
+  if (selection.unchecked.empty()) return;
+  selection.tables = 0;
+  selection.largest_men = 0;
+  for (const GaviotaCopies& c : selection.unchecked) {
+    if (!blocks_checked(c.code)) {
+      selection.present[c.code / 64] &= ~(uint64_t(1) << (c.code % 64));
+      continue;
+    }
+    ++selection.tables;
+    selection.largest_men = std::max(selection.largest_men, c.men);
+  }
+}
+
+// After the block checks linked a later copy of a table in place of a damaged one.
+void reopen_tables() {
+  std::lock_guard<std::mutex> guard(probe_mutex);
+  tb_restart(0, selection.scheme, library_paths);
+  if (tbcache_is_on()) tbcache_flush();
+}
 #endif
 
 }  // namespace
@@ -81,6 +112,7 @@ int nalimov_init(const char* paths) {
 #if TALVERO_GAVIOTA
   static const bool hooked = std::atexit(remove_links_at_exit) == 0;
   (void)hooked;
+  stop_block_checks();
   select_gaviota_tables(paths, selection);
   if (selection.tables == 0) {
     if (tb_is_initialized()) tb_done();
@@ -99,6 +131,9 @@ int nalimov_init(const char* paths) {
     select_gaviota_tables("", selection);
     return 0;
   }
+  start_block_checks(selection, reopen_tables, BLOCK_CHECK_WAIT_MS);
+  if (block_checks_finished()) drop_damaged_tables();
+  if (selection.tables == 0) select_gaviota_tables("", selection);
   return selection.largest_men;
 #else
   (void)paths;
@@ -109,6 +144,8 @@ int nalimov_init(const char* paths) {
 
 bool nalimov_attach_cache(size_t bytes) {
 #if TALVERO_GAVIOTA
+  // The block checks may be reopening the tables.
+  std::lock_guard<std::mutex> guard(probe_mutex);
   // The whole cache serves distances: the probes never ask for win/draw/loss alone.
   return tbcache_is_on() ? tbcache_restart(bytes, 0) : tbcache_init(bytes, 0);
 #else
@@ -119,6 +156,7 @@ bool nalimov_attach_cache(size_t bytes) {
 
 void nalimov_detach_cache() {
 #if TALVERO_GAVIOTA
+  std::lock_guard<std::mutex> guard(probe_mutex);
   if (tbcache_is_on()) tbcache_done();
 #endif
 }
@@ -135,7 +173,9 @@ int nalimov_table_id(const int32_t counts[10]) {
   return 0;
 }
 
-bool nalimov_registered(int id, int) { return id > 0 && present(uint32_t(id - 1)); }
+bool nalimov_registered(int id, int) {
+  return id > 0 && present(uint32_t(id - 1)) && blocks_checked(uint32_t(id - 1));
+}
 
 NalimovIndexFn nalimov_index(int id, int) {
   const uint32_t code = uint32_t(id - 1);

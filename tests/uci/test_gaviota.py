@@ -1,7 +1,7 @@
 """Distance-to-mate tables ("NalimovPath", read as Debian's Gaviota tables) through the real binary:
 messages, the mate line of analysis with the Syzygy tables set too, lost roots, Syzygy in place of a
-missing table or of a mate the fifty-move rule spoils, a FIFO named like a table, and the private
-folder of links."""
+missing table or of a mate the fifty-move rule spoils, a FIFO named like a table, damaged table files
+refused at start, and the private folder of links."""
 import os
 import shutil
 import signal
@@ -16,6 +16,8 @@ from uci_engine import ENGINE, EDITION, Engine, paced_dialogue, pv_of, replies  
 
 # Installed by scripts/install-packages.sh; builds without Debian's library (the 32-bit ones) find none.
 GAVIOTA = "/usr/share/gaviotatb/gtb4"
+GAVIOTA_CP1 = "/usr/share/gaviotatb/gtb1"
+DAMAGED = "tests/data/gaviota-damaged"
 BUILT = os.environ.get("TALVERO_GAVIOTA", "1") == "1"
 SYZYGY = "tests/data/syzygy;tests/data/syzygy5"
 NOT_AVAILABLE = "info string Nalimov EGTB not available"
@@ -178,6 +180,60 @@ class GaviotaTables(unittest.TestCase):
                 self.assertIn(" score mate 14 ", [l for l in infos if l.startswith("info multipv")][-1])
             finally:
                 self.assertEqual(engine.quit(), 0)
+
+
+    def probe_after_refusals(self, folder, refused, cases, path=None):
+        """Sets the tables, expects each refused file reported as damaged, then searches each
+        (fen, depth) case to its end; the process must live through it and exit cleanly."""
+        engine = Engine("gaviota-damaged")
+        infos_of = []
+        try:
+            engine.handshake()
+            engine.send(nalimov("Path", path or folder))
+            _, _, seen = engine.expect(lambda l: l == available(32), 10, "the tables announced")
+            self.assertEqual(sorted(seen), sorted("info string %s is damaged" % os.path.join(folder, f)
+                                                  for f in refused))
+            for fen, depth in cases:
+                engine.send("position fen " + fen)
+                engine.send("go depth %d" % depth)
+                _, best, _, infos = engine.wait_bestmove(60)
+                infos_of.append((best, [l for l in infos if l.startswith("info multipv")][-1]))
+        finally:
+            self.assertEqual(engine.quit(), 0)
+        return infos_of
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_zero_filled_table_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in ("kbk", "knk", "kpk", "krk"):
+                shutil.copy(os.path.join(GAVIOTA, name + ".gtb.cp4"), tmp)
+            with open(os.path.join(tmp, "kqk.gtb.cp4"), "wb") as f:
+                f.write(bytes(100))
+            self.probe_after_refusals(tmp, ["kqk.gtb.cp4"], [("8/8/k7/2K5/8/8/8/4Q3 b - - 0 1", 7)])
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_damaged_huffman_tables_are_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # With Debian's other tables of the scheme beside them, the damaged ones' scheme is used.
+            for name in ("kbk", "knk", "kpk"):
+                shutil.copy(os.path.join(GAVIOTA_CP1, name + ".gtb.cp1"), tmp)
+            for name in ("kqk", "krk"):
+                shutil.copy(os.path.join(DAMAGED, name + ".gtb.cp1"), tmp)
+            self.probe_after_refusals(tmp, ["kqk.gtb.cp1", "krk.gtb.cp1"],
+                                      [("8/8/k7/2K5/8/8/8/4Q3 b - - 0 1", 7), ("1R6/8/8/4K3/8/8/4k3/8 w - - 0 1", 7)])
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_cut_copy_gives_way_to_a_later_folder(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(GAVIOTA, "kqk.gtb.cp4"), "rb") as f:
+                cut = f.read()[:5000]
+            with open(os.path.join(tmp, "kqk.gtb.cp4"), "wb") as f:
+                f.write(cut)
+            [(best, line)] = self.probe_after_refusals(tmp, ["kqk.gtb.cp4"], [("8/6Q1/8/1k6/8/8/8/7K w - - 0 1", 10)],
+                                                       path=tmp + ";" + GAVIOTA)
+            self.assertIn(" score mate 8 ", line)
+            # The only move that keeps the mate in 8 (the tables: h1g1 leaves a mate in 9).
+            self.assertEqual(best, "g7c7")
 
 
 if __name__ == "__main__":
