@@ -1,6 +1,5 @@
 #include "tablebases/gaviota_files.h"
 
-
 #include <cstring>
 #include <filesystem>
 #include <system_error>
