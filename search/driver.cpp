@@ -9,6 +9,7 @@
 
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/move_deadline.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
@@ -304,6 +305,7 @@ void think(MainWorker* main_ptr) {
     init_time_budget(time_budget, search_limits, pos.side_to_move, pos.plies_played, pool.count > 1);
   }
   main.calls_since_check = 0;
+  arm_move_deadline(main, search_limits);
   last_info_time = 0;
   set_search_parameters(pos);
   set_draw_scores(pos);
