@@ -5,7 +5,8 @@ Each search is timed from the write of "go movetime N" to the read of "bestmove"
 time less N, so a negative figure is an answer in time. The engines take turns search by search (one
 searches while the others wait idle), over the same positions, which are read from the given files
 (FEN or EPD lines) and cycled. Prints, per N, a table of the median, the 90th and 99th percentiles
-(nearest rank) and the worst figure of each engine.
+(nearest rank) and the worst figure of each engine, and how many of its searches ended on their own
+before half the time.
 
 Usage, from the project root:
   python3 tests/tools/movetime_bench.py --engine new=build/talvero --engine stockfish=/usr/games/stockfish \
@@ -108,12 +109,14 @@ def nearest_rank(sorted_values, share):
 def table(movetime, results):
     rows = ["go movetime %d, %d searches each, ms after N (negative: in time)" % (movetime, len(next(iter(results.values())))),
             "",
-            "| engine | median | 90th percentile | 99th percentile | worst |",
-            "|---|---|---|---|---|"]
+            "| engine | median | 90th percentile | 99th percentile | worst | ended before N/2 |",
+            "|---|---|---|---|---|---|"]
     for name, values in results.items():
         s = sorted(values)
         cells = [statistics.median(s), nearest_rank(s, 0.90), nearest_rank(s, 0.99), s[-1]]
-        rows.append("| %s | %s |" % (name, " | ".join("%+.2f" % c for c in cells)))
+        # A search that ends on its own (a mate found, a single reply) says nothing about the clock.
+        early = sum(1 for v in s if v < -movetime / 2)
+        rows.append("| %s | %s | %d |" % (name, " | ".join("%+.2f" % c for c in cells), early))
     return "\n".join(rows)
 
 
