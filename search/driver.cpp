@@ -8,6 +8,7 @@
 
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/move_deadline.h"
 #include "search/report.h"
 #include "search/root_tablebase.h"
 #include "search/search.h"
@@ -224,6 +225,7 @@ void think(MainWorker* main_ptr) {
     init_time_budget(time_budget, search_limits, pos.side_to_move, pos.plies_played, pool.count > 1);
   }
   main.calls_since_check = 0;
+  arm_move_deadline(main, search_limits);
   last_info_time = 0;
   set_search_parameters(pos);
   set_draw_scores(pos);
@@ -272,15 +274,19 @@ void think(MainWorker* main_ptr) {
   RootLine& line = chosen->root.lines[0];
   main.last_score = line.score;
   main.last_depth = line.depth;
+  // The final lines go out in one write with "bestmove": a reader woken by the first of two writes
+  // may take the processor before the second is made, and a fixed-time move arrives late.
+  std::string text;
   if (chosen != &main) {
     line.depth = main.root.lines[0].depth;
-    print_pv_lines(*chosen->position, -SCORE_NONE, SCORE_NONE, 999);
+    text = format_pv_lines(*chosen->position, -SCORE_NONE, SCORE_NONE, 999);
   } else if (elapsed_ms(time_budget) <= QUICK_SEARCH_MS) {
-    print_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
+    text = format_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
   }
+  if (!text.empty()) text += '\n';
 
   output_lock(std::cout, IO_LOCK);
-  std::string text = "bestmove " + move_to_uci(line.pv[0], pos);
+  text += "bestmove " + move_to_uci(line.pv[0], pos);
   if (line.pv_length >= 2 || ponder_move_from_hash(line, pos)) text += " ponder " + move_to_uci(line.pv[1], pos);
   restore_game_history();
   // Cleared before the line goes out: a GUI answers "bestmove" at once with its next command.

@@ -4,6 +4,7 @@
 
 #include "search/driver.h"
 #include "search/hash_table.h"
+#include "search/move_deadline.h"
 #include "search/tablebase_hooks.h"
 #include "search/time_budget.h"
 #include "uci/output.h"
@@ -25,7 +26,7 @@ void check_time_and_report() {
   if (limits_ponder()) return;
   const SearchLimits& l = search_limits;
   const bool clock_only = !l.movetime && !l.mate && !l.depth && !l.infinite && !l.nodes;
-  if ((clock_only && t >= time_budget.hard_limit_ms - 9) || (l.movetime && t >= l.movetime) ||
+  if ((clock_only && t >= time_budget.hard_limit_ms - 9) || move_deadline_passed() ||
       (l.nodes && total_nodes(worker_pool) >= l.nodes))
     stop_on_limit();
 }

@@ -3,7 +3,7 @@
 #include "search/move_selector.h"
 #include "search/node.h"
 #include "eval/null_move_guard.h"
-#include "search/progress.h"
+#include "search/move_deadline.h"
 #include "search/search_tables.h"
 #include "search/tablebase_hooks.h"
 
@@ -18,8 +18,6 @@ constexpr int GAIN_AVERAGE_SHIFT = 4;
 // An in-search tablebase result is stored this much deeper than the node, within the table's range.
 constexpr Depth TB_STORE_EXTRA = 48;
 constexpr Depth TB_STORE_MAX = 1016;
-// The main worker checks the clock once in this many node entries.
-constexpr int CLOCK_CHECK_CALLS = 4096;
 // Null move: least depth, evaluation margin over beta, depth from which it needs no static
 // evaluation above beta and from which a fail-high is verified, analysis mode's mobility test.
 constexpr Depth NULL_MOVE_MIN_DEPTH = 15;
@@ -90,10 +88,7 @@ bool probe_tablebases_in_search(Position& pos, Score alpha, Score beta, Depth d,
 void count_call_for_clock(const Position& pos) {
   if (pos.worker != worker_pool.workers[0]) return;
   MainWorker* main = static_cast<MainWorker*>(pos.worker);
-  if (++main->calls_since_check >= CLOCK_CHECK_CALLS) {
-    check_time_and_report();
-    main->calls_since_check = 0;
-  }
+  if (++main->calls_since_check >= main->next_clock_read) read_clock(*main);
 }
 
 Score search_zero_window(Position& pos, Score alpha, Score beta, Depth d, bool cut_node) {

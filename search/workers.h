@@ -63,6 +63,10 @@ struct SearchWorker {
   virtual void run_search();
 };
 
+// The main worker's periodic clock check comes once in this many entries of the PV and zero-window
+// searches.
+constexpr int32_t CLOCK_CHECK_CALLS = 4096;
+
 struct MainWorker : SearchWorker {
   bool easy_move_taken = false;
   // The first root line is the hash move's, left there by an easy-move check that the stop cut short.
@@ -71,6 +75,8 @@ struct MainWorker : SearchWorker {
   int32_t root_move_changes = 0;
   Score last_score = SCORE_NONE;
   int32_t calls_since_check = 0;
+  // The count at which the clock is read next: the periodic check, or sooner near a fixed time's end.
+  int32_t next_clock_read = CLOCK_CHECK_CALLS;
   Depth last_depth = 7992;
   bool easy_move_allowed = false;
 

@@ -91,7 +91,8 @@ bool read_uint64(std::istream& words, uint64_t& field) {
 void go_command(std::istringstream& words) {
   SearchLimits limits;
   std::memset(&limits, 0, sizeof(limits));
-  limits.start_ms = steady_ms();
+  limits.start_ns = steady_ns();
+  limits.start_ms = limits.start_ns / 1000000;
 
   std::string w;
   bool reading = true;

@@ -7,6 +7,7 @@ constexpr int MAX_SEARCH_MOVES = 220;
 
 struct SearchLimits {
   int64_t start_ms;       // steady clock when the "go" line was taken up
+  int64_t start_ns;       // the same reading in nanoseconds; 0 where only start_ms was taken
   int32_t time[2];        // remaining clock time by colour, white first
   int32_t inc[2];         // increment per move by colour
   int32_t movestogo;
@@ -24,3 +25,5 @@ extern SearchLimits search_limits;
 
 // Milliseconds of the steady clock.
 int64_t steady_ms();
+// Nanoseconds of the steady clock; steady_ms is this divided by 1,000,000.
+int64_t steady_ns();

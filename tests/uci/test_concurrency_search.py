@@ -70,7 +70,8 @@ class SearchCommands(unittest.TestCase):
                 board.push(m)
 
     def test_nodes_movetime_and_clock(self):
-        for go in ("go nodes 20000", "go movetime 150", "go wtime 500 btime 500 winc 10 binc 10 movestogo 5"):
+        for go in ("go nodes 20000", "go movetime 150", "go movetime 1",
+                   "go wtime 500 btime 500 winc 10 binc 10 movestogo 5"):
             with self.subTest(go=go):
                 _, move, _, _ = self.search("position startpos moves e2e4", go)
                 self.assert_legal(chess_rules.STANDARD_START, move, ["e2e4"])
@@ -122,6 +123,7 @@ class SearchCommands(unittest.TestCase):
 
     def test_infinite_and_no_clock_wait_for_stop(self):
         for position, go in (("position startpos", "go infinite"), ("position startpos", "go depth 2 infinite"),
+                             ("position startpos", "go movetime 50 infinite"),
                              ("position startpos moves e2e4", "go wtime 1000"), ("position startpos", "go winc 1000")):
             with self.subTest(go=go):
                 self.engine.send(position)
@@ -131,7 +133,7 @@ class SearchCommands(unittest.TestCase):
                 self.engine.wait_bestmove(10)
 
     def test_ponder_holds_bestmove_until_ponderhit(self):
-        for go in ("go ponder depth 2", "go ponder wtime 100 btime 100", "go ponder nodes 500"):
+        for go in ("go ponder depth 2", "go ponder wtime 100 btime 100", "go ponder nodes 500", "go ponder movetime 50"):
             with self.subTest(go=go):
                 self.engine.send("position startpos moves e2e4")
                 self.engine.send(go)
