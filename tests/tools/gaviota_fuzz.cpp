@@ -8,46 +8,29 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tablebases/nalimov.h"
 #include "tablebases/nalimov_access.h"
+#include "tests/tools/gaviota_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-const char* const TABLES[] = {"kqk", "krk", "kbk", "knk", "kpk"};
+const char* const (&TABLES)[5] = GAVIOTA_TABLE_NAMES;
 const int KINDS[] = {12, 9, 6, 3, 0};  // NalimovCounts slot of the white piece: Q R B N P (x3)
 constexpr int NO_VALUE = 32767;
 const char* const DAMAGE[] = {"cut", "byte run", "single byte", "header/index word"};
 
-Bytes read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void write_file(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-uint32_t word(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
-
-fs::path debian(int table, int scheme) {
-  return "/usr/share/gaviotatb/gtb" + std::to_string(scheme) + "/" + TABLES[table] + ".gtb.cp" + std::to_string(scheme);
-}
+fs::path debian(int table, int scheme) { return debian_table(TABLES[table], scheme); }
 
 std::string file_name(int table, int scheme) {
   return std::string(TABLES[table]) + (scheme ? ".gtb.cp" + std::to_string(scheme) : ".gtb");
@@ -55,16 +38,8 @@ std::string file_name(int table, int scheme) {
 
 // An uncompressed table: the positions of the zlib scheme's blocks, one after the other.
 Bytes uncompressed(int table) {
-  const Bytes f = read_file(debian(table, 3));
-  Bytes all;
-  const int blocks = int(word(f, 32) - 40) / 4 - 1;
-  for (int b = 0; b < blocks; ++b) {
-    const uint32_t from = word(f, 40 + 4 * b), to = word(f, 44 + 4 * b);
-    Bytes out(16384);
-    uLongf length = uLongf(out.size());
-    if (uncompress(out.data(), &length, &f[from + 1], to - from - 1) != Z_OK) std::exit(2);
-    all.insert(all.end(), out.begin(), out.begin() + long(length));
-  }
+  Bytes all = zlib_positions(TABLES[table]);
+  if (all.empty()) std::exit(2);
   return all;
 }
 

@@ -15,6 +15,7 @@
 #include "search/tablebase_hooks.h"
 #include "tablebases/nalimov.h"
 #include "tests/tools/detached_worker.h"
+#include "tests/unit/placement_fen.h"
 #include "tests/unit/retrograde_support.h"
 #include "uci/text.h"
 
@@ -29,29 +30,15 @@ int table_plies(Position& pos) {
   return s > 0 ? MATE_SCORE - 1 - s : -(MATE_SCORE - 1 + s);
 }
 
-std::string fen_of(const char* pieces, const int* squares, bool lone_white) {
-  char board[64] = {};
+// The pieces on their squares, or the colour mirror of that with the lone king white (to move).
+std::string root_fen(const char* pieces, const int* squares, bool lone_white) {
+  uint8_t sqs[3];
+  char kinds[4] = {};
   for (int i = 0; i < 3; ++i) {
-    const int sq = lone_white ? squares[i] ^ 56 : squares[i];
-    board[sq] = lone_white ? char(pieces[i] ^ 0x20) : pieces[i];
+    sqs[i] = uint8_t(lone_white ? squares[i] ^ 56 : squares[i]);
+    kinds[i] = lone_white ? char(pieces[i] ^ 0x20) : pieces[i];
   }
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int empty = 0;
-    for (int f = 0; f < 8; ++f) {
-      const char c = board[8 * r + f];
-      if (!c) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += char('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += char('0' + empty);
-    if (r) fen += '/';
-  }
-  return fen + (lone_white ? " w - - 0 1" : " b - - 0 1");
+  return fen_of(kinds, sqs, 3, lone_white ? WHITE : BLACK);
 }
 
 }  // namespace
@@ -77,7 +64,7 @@ int main(int argc, char** argv) {
     const int sq[3] = {int(rng() % 64), kind == 2 ? 8 + int(rng() % 48) : int(rng() % 64), int(rng() % 64)};
     if (sq[0] == sq[1] || sq[1] == sq[2] || sq[0] == sq[2] || Endgame::near(sq[0], sq[2])) continue;
     const bool lone_white = rng() % 2;
-    pos.set_from_fen(fen_of(materials[kind], sq, lone_white), false, &owner.worker);
+    pos.set_from_fen(root_fen(materials[kind], sq, lone_white), false, &owner.worker);
     // The side not to move in check, or no move left: no root to choose a move in.
     if (pos.attackers_to_square(pos.king_square(1 - pos.side_to_move), pos.occupied()) & pos.pieces_of(pos.side_to_move))
       continue;
@@ -103,7 +90,7 @@ int main(int argc, char** argv) {
       if (p > longest) longest = p;
     }
     if (longest + 1 != plies) ++disagreements;
-    std::printf("%s|%d|%s\n", fen_of(materials[kind], sq, lone_white).c_str(), plies, moves.c_str());
+    std::printf("%s|%d|%s\n", root_fen(materials[kind], sq, lone_white).c_str(), plies, moves.c_str());
     ++made;
   }
   nalimov_path_changed("<empty>");

@@ -2,14 +2,12 @@
 // scheme, damaged layouts and blocks are refused, and a later folder's copy takes the place of a
 // refused one.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "gaviota_support.h"
+#include "tests/tools/gaviota_bytes.h"
 #include "tablebases/gaviota_block_checks.h"
 #include "tablebases/gaviota_check.h"
 #include "tablebases/gaviota_files.h"
@@ -19,51 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+const char* const (&TABLES)[5] = GAVIOTA_TABLE_NAMES;
 
-const fs::path DEBIAN = "/usr/share/gaviotatb";
-const char* const TABLES[] = {"kqk", "krk", "kbk", "knk", "kpk"};
-
-Bytes read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void write_file(const fs::path& p, const Bytes& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-uint32_t word(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
-
-void set_word(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
-fs::path debian_file(const char* table, int scheme) {
-  return DEBIAN / ("gtb" + std::to_string(scheme)) / (std::string(table) + ".gtb.cp" + std::to_string(scheme));
-}
-
-// Block b of a compressed file, offsets from the index.
-Bytes block_of(const Bytes& file, int b) {
-  const uint32_t from = word(file, 40 + 4 * b), to = word(file, 44 + 4 * b);
-  return Bytes(file.begin() + from, file.begin() + to);
-}
-
-int blocks_in(const Bytes& file) { return int(word(file, 32) - 40) / 4 - 1; }
-
-// The positions of a table, both sides to move, from its zlib scheme: a decoding apart from ours.
-Bytes zlib_positions(const char* table) {
-  const Bytes file = read_file(debian_file(table, 3));
-  Bytes all;
-  for (int b = 0; b < blocks_in(file); ++b) {
-    const Bytes packed = block_of(file, b);
-    Bytes out(GAVIOTA_BLOCK);
-    uLongf length = uLongf(out.size());
-    EXPECT_EQ(uncompress(out.data(), &length, packed.data() + 1, uLong(packed.size() - 1)), Z_OK) << table;
-    all.insert(all.end(), out.begin(), out.begin() + long(length));
-  }
-  return all;
-}
+fs::path debian_file(const char* table, int scheme) { return debian_table(table, scheme); }
 
 GaviotaFileCheck layout_check(const fs::path& p) {
   uint32_t code;
@@ -131,6 +87,7 @@ TEST(GaviotaCheck, DebianTablesPassInEveryScheme) {
       EXPECT_TRUE(blocks_check(debian_file(table, scheme))) << table << " " << scheme;
     }
     const Bytes positions = zlib_positions(table);
+    ASSERT_FALSE(positions.empty()) << table;
     uint32_t code;
     int men, scheme;
     ASSERT_TRUE(parse_gaviota_name(std::string(table) + ".gtb", code, men, scheme));
@@ -275,7 +232,7 @@ TEST(GaviotaCheck, LaterFolderServesInPlaceOfARefusedCopy) {
   for (const char* table : {"kqk", "krk"})
     fs::copy_file(fs::path("tests/data/gaviota-damaged") / (std::string(table) + ".gtb.cp1"),
                   t.dir / (std::string(table) + ".gtb.cp1"));
-  GaviotaOn on(t.dir.string() + ";" + (DEBIAN / "gtb1").string());
+  GaviotaOn on(t.dir.string() + ";" + debian_table("kqk", 1).parent_path().string());
   // The spoilt offset is seen in the file's index, the spoilt blocks when they are decoded.
   EXPECT_EQ(on.announced, "info string " + (t.dir / "kqk.gtb.cp1").string() + " is damaged\n" + "info string " +
                               (t.dir / "krk.gtb.cp1").string() + " is damaged\n" +
