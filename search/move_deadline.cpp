@@ -10,8 +10,12 @@ MoveDeadline move_deadline;
 namespace {
 
 // The search stops this long before the fixed time is up: unwinding, waiting for the helpers, the
-// final lines and the way of "bestmove" through the pipe to its reader all come after the stop.
-constexpr int64_t STOP_RESERVE_NS = 500'000;
+// final lines and the way of "bestmove" through the pipe to its reader all come after the stop,
+// and on a machine with every core busy the scheduler can hold the engine or its reader back for
+// some milliseconds (at 0.5 ms, a match with as many games as cores lost one move in 300 on time;
+// at 4 ms, one in 2,300). A twenty-fifth of the time, within these bounds, keeps short times whole.
+constexpr int64_t MIN_STOP_RESERVE_NS = 500'000;
+constexpr int64_t MAX_STOP_RESERVE_NS = 4'000'000;
 // A fixed-time search reads the clock first after this many entries, which keeps a short time and
 // measures the pace of the entries.
 constexpr int32_t FIRST_READ_STEP = 64;
@@ -26,7 +30,8 @@ int64_t start_ns_of(const SearchLimits& l) { return l.start_ns ? l.start_ns : l.
 void arm_move_deadline(MainWorker& main, const SearchLimits& limits) {
   MoveDeadline& d = move_deadline;
   d.armed = limits.movetime != 0;
-  d.stop_ns = start_ns_of(limits) + int64_t(limits.movetime) * 1000000 - STOP_RESERVE_NS;
+  const int64_t time_ns = int64_t(limits.movetime) * 1000000;
+  d.stop_ns = start_ns_of(limits) + time_ns - std::clamp(time_ns / 25, MIN_STOP_RESERVE_NS, MAX_STOP_RESERVE_NS);
   d.last_read_ns = steady_ns();
   d.last_step = d.armed ? FIRST_READ_STEP : CLOCK_CHECK_CALLS;
   main.next_clock_read = d.last_step;
