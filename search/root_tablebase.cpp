@@ -70,7 +70,10 @@ void keep_drawing_moves(RootLineList& root, Position& pos, bool distance) {
 }
 
 // The move that holds a won or lost root best: the quickest win, or the longest defence, the first
-// on ties; -1 when no move has a value. A draw by rule spoils a win but saves a loss.
+// on ties; -1 when the tables do not vouch for one. A move is chosen in a won root only when its
+// child keeps the win; a child in no table present may be the one that does. A lost root is
+// decided only when the distance tables value every child: another kind's distance to a zeroing
+// move does not rank against their mate distances. A draw by rule spoils a win but saves a loss.
 int best_move(RootLineList& root, Position& pos, bool distance, Score& best_score) {
   const bool lost = tb_root_score < 0;
   int best = -1;
@@ -81,9 +84,11 @@ int best_move(RootLineList& root, Position& pos, bool distance, Score& best_scor
     if (pos.state->is_draw)
       v = lost ? 0 : SCORE_NONE;
     else
-      v = probe_child(pos, distance, true);
+      v = lost ? probe(nalimov_probe_fn, pos) : probe_child(pos, distance, true);
     pos.unmake_move(m);
-    if (v != SCORE_NONE && (best < 0 || -v > best_score)) {
+    if (lost && v == SCORE_NONE) return -1;
+    if (v == SCORE_NONE || (!lost && -v <= DECIDED)) continue;
+    if (best < 0 || -v > best_score) {
       best = i;
       best_score = -v;
     }

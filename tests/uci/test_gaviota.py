@@ -106,6 +106,16 @@ class GaviotaTables(unittest.TestCase):
         self.assertEqual(best, "a1b1")
 
     @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_won_root_without_the_wins_table_is_searched(self):
+        # Only kpk: queening leads to kqk, which is not there, and the valued moves only draw.
+        with tempfile.TemporaryDirectory() as tmp:
+            os.symlink(os.path.join(GAVIOTA, "kpk.gtb.cp4"), os.path.join(tmp, "kpk.gtb.cp4"))
+            for position in ("fen 8/2k1P3/8/8/8/8/8/K7 w - - 0 1", "fen k7/8/8/8/8/8/2K1p3/8 b - - 0 1"):
+                line, best = final_search([("NalimovPath", tmp)], position, "go depth 12")
+                self.assertIn(best, ("e7e8q", "e7e8r", "e2e1q", "e2e1r"), position)
+                self.assertIn(" score mate ", line)
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
     def test_syzygy_decides_where_the_distance_tables_cannot(self):
         rook = "fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1"
         alone, alone_best = final_search([("SyzygyPath", SYZYGY)], rook, "go movetime 1000")

@@ -102,6 +102,36 @@ class RootMoves(unittest.TestCase):
         self.assertIn(best[:2], ("d3",), best)
 
 
+class PartialSets(unittest.TestCase):
+    def test_won_root_never_settles_on_a_move_that_drops_the_win(self):
+        # Only KPvK: queening leads to a table that is not there, every valued move draws. With
+        # the win's table there too the root is settled at once on the promotion.
+        fen = "8/2k1P3/8/8/8/8/8/K7 w - - 0 1"
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in ("KPvK.rtbw", "KPvK.rtbz"):
+                os.symlink(os.path.abspath(os.path.join("tests/data/syzygy", name)), os.path.join(tmp, name))
+            for colour_fen in (fen, "k7/8/8/8/8/8/2K1p3/8 b - - 0 1"):
+                engine = Engine("tablebases")
+                try:
+                    use_tables(engine, tmp, "info string Syzygy 3 men EGTB available - 1 tablebases found")
+                    engine.send("position fen " + colour_fen)
+                    engine.send("go depth 12")
+                    _, best, _, _ = engine.wait_bestmove(20)
+                    self.assertIn(best, ("e7e8q", "e7e8r", "e2e1q", "e2e1r"), colour_fen)
+                finally:
+                    self.assertEqual(engine.quit(), 0)
+        engine = Engine("tablebases")
+        try:
+            use_tables(engine, TABLES, FOUND)
+            engine.send("position fen " + fen)
+            engine.send("go depth 12")
+            _, best, _, infos = engine.wait_bestmove(20)
+            self.assertEqual(best, "e7e8q")
+            self.assertIn(" depth 1 ", [l for l in infos if l.startswith("info multipv")][-1])
+        finally:
+            self.assertEqual(engine.quit(), 0)
+
+
 class DamagedTables(unittest.TestCase):
     def test_cut_table_is_reported_and_the_search_goes_on(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -108,3 +108,36 @@ TEST(TablebaseGaviotaLost, RandomLostRootsDefendLongest) {
     EXPECT_EQ(tb_probe_limit, 0);
   }
 }
+
+namespace {
+
+// The distance tables with one position taken out, as a partial set leaves it out.
+uint64_t hidden_key = 0;
+TablebaseProbe real_distance_probe = nullptr;
+
+Score probe_but_hidden(Position& pos, int alpha, int beta) {
+  return pos.state->key == hidden_key ? SCORE_NONE : real_distance_probe(pos, alpha, beta);
+}
+
+}  // namespace
+
+// A reply the distance tables cannot value, though Syzygy can, is not ranked against their mate
+// distances: the root is searched on all its moves, without probes of the search's own.
+TEST(TablebaseGaviotaLost, ChildWithoutDistanceValueLeavesTheRootToTheSearch) {
+  BothTablesOn on;
+  const std::string fen = "8/8/2KQ4/8/8/8/8/k7 b - - 0 1";
+  TestBoard b(fen);
+  const std::vector<Move> moves = b.legal();
+  ASSERT_GT(moves.size(), 1u);
+  real_distance_probe = nalimov_probe_fn;
+  for (const Move hidden : moves) {
+    b.pos.make_move(hidden);
+    hidden_key = b.pos.state->key;
+    b.pos.unmake_move(hidden);
+    nalimov_probe_fn = probe_but_hidden;
+    MainWorker* main = search_root(fen, false);
+    nalimov_probe_fn = real_distance_probe;
+    EXPECT_EQ(main->root.count, int(moves.size())) << move_text(hidden);
+    EXPECT_EQ(tb_probe_limit, 0);
+  }
+}
