@@ -22,16 +22,16 @@ StreamFileResult open_stream_file(const char* path, bool for_writing, int& fd) {
   StreamFileResult result = STREAM_CANNOT_OPEN;
   if (::fstat(fd, &st) != 0) {
     result = STREAM_CANNOT_OPEN;
-  } else if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) {
+  } else if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && for_writing)) {
     // Reads and writes block as usual from here on; a FIFO's reader meets the end of the file
     // at once while no writer holds it.
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
-      result = S_ISREG(st.st_mode) ? STREAM_REGULAR_FILE : STREAM_FIFO;
+      result = S_ISREG(st.st_mode) ? STREAM_REGULAR_FILE : S_ISFIFO(st.st_mode) ? STREAM_FIFO : STREAM_DEVICE;
   } else {
     result = STREAM_REFUSED;
   }
-  if (result != STREAM_REGULAR_FILE && result != STREAM_FIFO) {
+  if (result != STREAM_REGULAR_FILE && result != STREAM_FIFO && result != STREAM_DEVICE) {
     const int error = errno;
     ::close(fd);
     fd = -1;
@@ -45,6 +45,7 @@ RegularFileResult open_regular_file(const char* path, bool for_writing, int& fd)
     case STREAM_REGULAR_FILE:
       return REGULAR_FILE_OPENED;
     case STREAM_FIFO:
+    case STREAM_DEVICE:
       ::close(fd);
       fd = -1;
       return REGULAR_FILE_REFUSED;

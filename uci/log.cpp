@@ -1,8 +1,10 @@
 #include "uci/log.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -17,24 +19,47 @@ namespace {
 // (the input thread blocked in a read) when the exit handlers run.
 LogTee* input_tee = nullptr;
 LogTee* output_tee = nullptr;
-// The open log, -1 while there is none.
+// The open log, -1 while there is none, and the name it was opened by, for the message when a
+// write to it fails.
 int log_fd = -1;
-// Serialises the two directions' writes into the file, their line buffers and log_fd.
+std::string log_path;
+// Serialises the two directions' writes into the file, their line buffers, log_fd and log_path.
 std::mutex log_mutex;
 
-void write_all(int fd, const std::string& text) {
+std::string cannot_log(const std::string& path, const std::string& why) {
+  return "info string Cannot log to " + printable(path) + ": " + why;
+}
+
+// Returns 0, or the error that stopped the write. A FIFO whose reader left must not end the
+// engine as a closed standard output does: SIGPIPE is held back in this thread for the write,
+// and one it raised is taken off before the old mask comes back.
+int write_all(int fd, const std::string& text) {
+  sigset_t pipe_signal, old_mask;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+  int error = 0;
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
     done += size_t(n);
   }
+  if (error == EPIPE) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  return error;
 }
 
-void write_line_locked(LogTee& tee) {
-  if (log_fd >= 0) write_all(log_fd, tee.prefix + tee.line);
+int write_line_locked(LogTee& tee) {
+  const int error = log_fd >= 0 ? write_all(log_fd, tee.prefix + tee.line) : 0;
   tee.line.clear();
+  return error;
 }
 
 bool log_is_open() {
@@ -48,7 +73,8 @@ int open_log(const std::string& path) {
   int fd;
   const StreamFileResult opened = open_stream_file(path.c_str(), true, fd);
   std::string why;
-  if (opened == STREAM_FIFO) return fd;
+  // A device (a terminal, /dev/null) is written as it is: there is nothing to empty.
+  if (opened == STREAM_FIFO || opened == STREAM_DEVICE) return fd;
   if (opened == STREAM_REGULAR_FILE) {
     if (::ftruncate(fd, 0) == 0) return fd;
     why = std::strerror(errno);
@@ -60,17 +86,30 @@ int open_log(const std::string& path) {
   } else {
     why = std::strerror(errno);
   }
-  uci_print_line("info string Cannot log to " + printable(path) + ": " + why);
+  uci_print_line(cannot_log(path, why));
   return -1;
 }
 
 }  // namespace
 
 int log_put_with_prefix(LogTee& tee, int c) {
-  std::lock_guard<std::mutex> guard(log_mutex);
-  if (log_fd < 0) return c;
-  tee.line.push_back(char(c));
-  if (c == '\n') write_line_locked(tee);
+  std::string message;
+  {
+    std::lock_guard<std::mutex> guard(log_mutex);
+    if (log_fd < 0) return c;
+    tee.line.push_back(char(c));
+    if (c != '\n') return c;
+    const int error = write_line_locked(tee);
+    if (error == 0) return c;
+    // The log is dropped whole; the tees stay in place and pass everything through.
+    ::close(log_fd);
+    log_fd = -1;
+    input_tee->line.clear();
+    output_tee->line.clear();
+    message = cannot_log(log_path, std::strerror(error));
+  }
+  // Outside log_mutex: the message itself passes through the output tee.
+  uci_print_line(message);
   return c;
 }
 
@@ -93,7 +132,8 @@ LogTee::int_type LogTee::overflow(int_type c) {
 }
 
 // Called on the input thread only (the option handler, and the exit handler after the loop), so
-// log_fd changes nowhere else between the test and the switch below.
+// no log is opened elsewhere between the test and the switch below; a failed write on another
+// thread may close it at any time.
 void set_log_file(const std::string& path) {
   if (!path.empty()) {
     if (log_is_open()) return;
@@ -113,6 +153,7 @@ void set_log_file(const std::string& path) {
     {
       std::lock_guard<std::mutex> guard(log_mutex);
       log_fd = fd;
+      log_path = path;
     }
     std::cin.rdbuf(input_tee);
     std::cout.rdbuf(output_tee);
@@ -129,7 +170,8 @@ void set_log_file(const std::string& path) {
           tee->line.push_back('\n');
           write_line_locked(*tee);
         }
-      ::close(log_fd);
+      // Being closed anyway, the log takes no notice of a last write that fails.
+      if (log_fd >= 0) ::close(log_fd);
       log_fd = -1;
     }
     output_lock(std::cout, IO_UNLOCK);

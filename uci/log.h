@@ -21,6 +21,8 @@ struct LogTee : std::streambuf {
 // Non-empty path: opens the log (ignored while one is open) and switches the console streams to
 // the tees; a file that cannot be used (a FIFO without a reader among them) is named on one
 // "info string" line with the reason, and the dialogue goes on as it was. Empty path: stops the log.
+// A log whose write fails (its FIFO's reader left, a full disk) is closed and named the same way,
+// once; the tees then pass everything through until a new log is opened.
 void set_log_file(const std::string& path);
 void start_log_wrapper(const std::string& path);
 

@@ -37,7 +37,9 @@ std::string printable(const std::string& text) {
   shown.reserve(text.size());
   for (const char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7f) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 0x20 && c != 0x7f) {
       shown += ch;
     } else if (c == '\r') {
       shown += "\\r";

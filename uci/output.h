@@ -18,7 +18,8 @@ void uci_print_line(const std::string& line);
 
 // Text taken from input (a command, an option name, a path), fit to echo inside a line: each
 // control byte becomes a visible escape (\r, \n, \t, else \xHH), so no echo can end a line or
-// start another for a reader. Bytes from 0x80 up (UTF-8) stay as they are.
+// start another for a reader, and a backslash is doubled, so a typed "\x00" never reads as a NUL
+// byte. Bytes from 0x80 up (UTF-8) stay as they are.
 std::string printable(const std::string& text);
 
 // Writes the text as it stands (no line end added) to the stream under the lock, in one piece,

@@ -97,7 +97,8 @@ class BenchFile(unittest.TestCase):
         # A FIFO without a writer used to hold the open for good.
         os.mkfifo(os.path.join(self.dir.name, "fifo"))
         os.mkdir(os.path.join(self.dir.name, "folder"))
-        for name, why in [("fifo", "a FIFO without a writer"), ("folder", "not a regular file or FIFO")]:
+        for name, why in [("fifo", "a FIFO without a writer"), ("folder", "not a regular file or FIFO"),
+                          ("/dev/null", "not a regular file or FIFO")]:
             with self.subTest(name=name):
                 lines, err, rc = run(["bench 8 1 1 " + name, "isready", "quit"], cwd=self.dir.name)
                 self.assertEqual(rc, 0)

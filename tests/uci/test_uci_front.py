@@ -81,6 +81,9 @@ class Dialogue(unittest.TestCase):
             ("foo\rbestmove e2e4", 'info string Unknown UCI command "foo\\rbestmove e2e4"'),
             ("x\0y\0", 'info string Unknown UCI command "x\\x00y\\x00"'),
             ("\0", 'info string Unknown UCI command "\\x00"'),
+            # A typed escape is told from the byte it spells.
+            ("foo\\x00", 'info string Unknown UCI command "foo\\\\x00"'),
+            ("foo\0", 'info string Unknown UCI command "foo\\x00"'),
             ("a\tb\x01\x1b[2J\x7f", 'info string Unknown UCI command "a\\tb\\x01\\x1b[2J\\x7f"'),
             ("caf\u00e9 \u2192", 'info string Unknown UCI command "caf\u00e9 \u2192"'),  # UTF-8 stays
             ("set Foo\x01 1", 'info string Unknown UCI option "Foo\\x01"'),

@@ -1,14 +1,16 @@
 """The UCI log file through the real binary."""
 import os
 import re
+import socket
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 
-from uci_engine import (BESTMOVE_FORM, Engine, EngineError, check_info_form, expected_product_line,  # noqa: E402
-                        replies, run, startup_length, test_scale)
+from uci_engine import (BESTMOVE_FORM, ENGINE, Engine, EngineError, check_info_form,  # noqa: E402
+                        expected_product_line, replies, run, startup_length, test_scale)
 
 # What the engine may print on its two streams joined, line by line, around bench runs.
 BENCH_FORMS = [re.compile(p) for p in (r"^$", r"^[.o]$", r"^\d+ bench positions$", r"^=+$",
@@ -88,15 +90,29 @@ class UciLog(unittest.TestCase):
         # A FIFO without a reader used to hold the open, under the output lock, for good.
         fifo = os.path.join(self.dir.name, "fifo")
         os.mkfifo(fifo)
+        sock = os.path.join(self.dir.name, "socket")
+        server = socket.socket(socket.AF_UNIX)
+        server.bind(sock)
         cases = [(fifo, "a FIFO without a reader"), (self.dir.name, "Is a directory"),
-                 ("/dev/null", "not a regular file or FIFO")]
+                 (sock, "No such device or address")]
         for path, why in cases:
             with self.subTest(path=path):
                 lines, _, rc = run(["setoption name UCI Log File value " + path, "isready", "quit"])
                 self.assertEqual(rc, 0)
                 self.assertEqual(lines[startup_length(lines):], ["info string Cannot log to %s: %s" % (path, why),
                                                                  "readyok"])
-        self.assertEqual(sorted(os.listdir(self.dir.name)), ["fifo"])
+        server.close()
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["fifo", "socket"])
+
+    def test_character_devices_take_the_log(self):
+        # /dev/full takes the open and fails the first write, as a full disk does.
+        cases = [("/dev/null", []), ("/dev/full", ["info string Cannot log to /dev/full: No space left on device"])]
+        for path, failed in cases:
+            with self.subTest(path=path):
+                if not os.path.exists(path):
+                    self.skipTest(path + " is missing")
+                out = replies(["setoption name UCI Log File value " + path, "isready", "foo"])
+                self.assertEqual(out, failed + ["readyok", 'info string Unknown UCI command "foo"'])
 
     def test_fifo_with_a_reader_gets_the_log(self):
         fifo = os.path.join(self.dir.name, "fifo")
@@ -110,6 +126,29 @@ class UciLog(unittest.TestCase):
                              '>> isready\n<< readyok\n>> foo\n<< info string Unknown UCI command "foo"\n')
         finally:
             os.close(reader)
+
+    def test_log_whose_reader_leaves_is_dropped_and_named_once(self):
+        # The next line logged used to end the engine with SIGPIPE.
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        with subprocess.Popen([os.path.abspath(ENGINE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              text=True, bufsize=1) as proc:
+            try:
+                proc.stdin.write("setoption name UCI Log File value %s\nisready\n" % fifo)
+                proc.stdin.flush()
+                while proc.stdout.readline() != "readyok\n":
+                    pass
+                self.assertEqual(os.read(reader, 65536).decode(), ">> isready\n<< readyok\n")
+            finally:
+                os.close(reader)
+            # Once dropped, the log may be opened again by a new name.
+            rest, _ = proc.communicate("isready\nfoo\nisready\nsetoption name UCI Log File value %s\nisready\n"
+                                       % self.log, timeout=60)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(rest.split("\n"), ["info string Cannot log to %s: Broken pipe" % fifo, "readyok",
+                                            'info string Unknown UCI command "foo"', "readyok", "readyok", ""])
+        self.assertEqual(read(self.log), ">> isready\n<< readyok\n")
 
 
 class WholeLines(unittest.TestCase):

@@ -90,7 +90,9 @@ TEST(RegularFile, StreamFilesTakeFifosOnlyWithTheirOtherEnd) {
       {(dir / "missing").string(), false, STREAM_CANNOT_OPEN, ENOENT},
       {dir.string(), false, STREAM_REFUSED, 0},
       {dir.string(), true, STREAM_CANNOT_OPEN, EISDIR},
-      {"/dev/null", true, STREAM_REFUSED, 0},
+      // A device is written to, never read: reading a terminal would wait for its input.
+      {"/dev/null", true, STREAM_DEVICE, 0},
+      {"/dev/null", false, STREAM_REFUSED, 0},
   };
   for (const auto& c : cases) {
     int fd = 123;
@@ -99,7 +101,7 @@ TEST(RegularFile, StreamFilesTakeFifosOnlyWithTheirOtherEnd) {
     if (c.result == STREAM_CANNOT_OPEN) {
       EXPECT_EQ(errno, c.error) << c.path;
     }
-    if (c.result != STREAM_REGULAR_FILE && c.result != STREAM_FIFO) {
+    if (c.result != STREAM_REGULAR_FILE && c.result != STREAM_FIFO && c.result != STREAM_DEVICE) {
       EXPECT_EQ(fd, -1) << c.path;
       continue;
     }

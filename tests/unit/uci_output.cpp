@@ -1,6 +1,10 @@
 // The output lock and the UCI log tees, with several writer threads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -129,6 +133,34 @@ TEST(UciLog, UnopenedLogPassesEverythingThrough) {
   EXPECT_EQ(b, "isready");
   EXPECT_EQ(fake_output.str(), "info string Cannot log to " + temp_path("no-such-folder/x/log.txt") +
                                   ": No such file or directory\nreadyok\n");
+}
+
+TEST(UciLog, LogWhoseReaderLeavesIsDroppedWhileALineIsWritten) {
+  // Written under the output lock, the failed line names the log from inside the output tee.
+  const std::string fifo = temp_path("talvero_log_fifo"), path = temp_path("talvero_log_after.txt");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  use_fake_console("isready\n");
+  set_log_file(fifo);
+  uci_print_line("info depth 1");
+  ::close(reader);
+  uci_print_line("bestmove 0000");
+  uci_print_line("info depth 2");
+  // The tees stayed in place: a new log takes the dialogue from here.
+  set_log_file(path);
+  std::string line;
+  EXPECT_TRUE(std::getline(std::cin, line));
+  uci_print_line("readyok");
+  set_log_file("");
+  restore_console();
+
+  EXPECT_EQ(fake_output.str(), "info depth 1\nbestmove 0000\ninfo string Cannot log to " + fifo +
+                                  ": Broken pipe\ninfo depth 2\nreadyok\n");
+  EXPECT_EQ(read_file(path), ">> isready\n<< readyok\n");
+  std::remove(fifo.c_str());
+  std::remove(path.c_str());
 }
 
 TEST(ConcurrencyOutput, LogTeeKeepsLinesWholeWhileInputIsRead) {
