@@ -4,7 +4,8 @@ searches still play a winning move. A benchmark, not a test; run from the projec
 
     python3 tests/tools/won_roots_bench.py --mode syzygy [--engine build/talvero]
         [--go "go movetime 200"] [--count 300] [--seed 1] [--jobs 3] [--tables tests/data/syzygy]
-    python3 tests/tools/won_roots_bench.py --mode gaviota [--tables /usr/share/gaviotatb/gtb4] ...
+    python3 tests/tools/won_roots_bench.py --mode gaviota [--tables /usr/share/gaviotatb/gtb4]
+        [--also-remove krk] ...
 
 The roots, the material to take away and the winning moves come from build/talvero-won-roots (the
 full set of tables). Each root is searched from "ucinewgame" with Hash 16, Threads 1 and only
@@ -35,23 +36,23 @@ def roots(count, seed, mode, tables):
 
 
 def table_files(mode, tables, removed):
-    """The set's table files less the removed material's (a Syzygy stem, or a Gaviota name)."""
+    """The set's table files less the removed materials' (Syzygy stems, or Gaviota names)."""
     for name in sorted(os.listdir(tables)):
         if mode == "syzygy":
             stem, ext = os.path.splitext(name)
-            if ext in (".rtbw", ".rtbz") and stem != removed:
+            if ext in (".rtbw", ".rtbz") and stem not in removed:
                 yield name
-        elif ".gtb" in name and name.split(".")[0] != removed:
+        elif ".gtb" in name and name.split(".")[0] not in removed:
             yield name
 
 
-def link_folders(mode, tables, materials, base):
+def link_folders(mode, tables, materials, base, also_removed):
     """One folder per removed material: the engine reads a folder again only when its path changes."""
     folders = {}
     for removed in materials:
         folder = os.path.join(base, removed)
         os.mkdir(folder)
-        for name in table_files(mode, tables, removed):
+        for name in table_files(mode, tables, {removed} | also_removed):
             os.symlink(os.path.abspath(os.path.join(tables, name)), os.path.join(folder, name))
         folders[removed] = folder
     return folders
@@ -87,6 +88,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--tables")
     parser.add_argument("--show", type=int, default=10, help="failing roots to list")
+    parser.add_argument("--also-remove", default="", help="further materials to leave out, comma-separated")
     args = parser.parse_args()
     tables = args.tables or ("tests/data/syzygy" if args.mode == "syzygy" else "/usr/share/gaviotatb/gtb4")
     option = "SyzygyPath" if args.mode == "syzygy" else "NalimovPath"
@@ -94,7 +96,8 @@ def main():
     cases = list(roots(args.count, args.seed, args.mode, tables))
     base = tempfile.mkdtemp(prefix="won-roots-")
     try:
-        folders = link_folders(args.mode, tables, sorted({c[1] for c in cases}), base)
+        also_removed = set(filter(None, args.also_remove.split(",")))
+        folders = link_folders(args.mode, tables, sorted({c[1] for c in cases}), base, also_removed)
         shares = [cases[i::args.jobs] for i in range(args.jobs)]
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             results = [r for part in pool.map(lambda s: run_share(option, folders, args.go, s), shares)
