@@ -185,15 +185,19 @@ class SearchCommands(unittest.TestCase):
                 self.engine.send(go)
                 self.quiet_for(0.3)
                 self.engine.send_at_once([stop, "position startpos moves e2e4 e7e6", "go infinite"])
-                _, first, _, _ = self.engine.wait_bestmove(10)
+                _, first, _, before = self.engine.wait_bestmove(10)
                 self.assert_legal(chess_rules.STANDARD_START, first)
+                # The command reader deals with the two before it reads "isready"; a refusal of them
+                # may come after the stopped search's bestmove, but always before "readyok".
+                self.engine.send("isready")
+                _, _, after = self.engine.expect(lambda l: l == "readyok", 10, "readyok")
+                self.assertNotIn("info string Search running, command ignored", before + after)
                 # The new search runs; a line with no stop before it is refused as before.
                 self.engine.send("position startpos")
                 self.engine.expect(lambda l: l == "info string Search running, command ignored", 10, "refusal")
                 self.engine.send("stop")
-                _, second, _, infos = self.engine.wait_bestmove(10)
+                _, second, _, _ = self.engine.wait_bestmove(10)
                 self.assert_legal(chess_rules.STANDARD_START, second, ["e2e4", "e7e6"])
-                self.assertNotIn("info string Search running, command ignored", infos)
 
 
 class SearchCommandsThreads(SearchCommands):

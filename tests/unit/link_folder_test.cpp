@@ -20,17 +20,23 @@ struct Scratch {
   Scratch() {
     base = fs::temp_directory_path() / ("talvero-link-test-" + std::to_string(::getpid()));
     fs::remove_all(base);
-    fs::create_directories(base);
+    fs::create_directories(base / "tables");
+    table = base / "tables" / "kqk.gtb.cp4";
+    std::ofstream(table) << "table\n";
   }
   ~Scratch() { fs::remove_all(base); }
-  // A folder of that name holding a link to a table.
+  // A folder of that name holding a link to the table.
   fs::path folder(const std::string& name) {
     const fs::path f = base / name;
     fs::create_directory(f);
-    fs::create_symlink("/usr/share/gaviotatb/gtb4/kqk.gtb.cp4", f / "kqk.gtb.cp4");
+    fs::create_symlink(table, f / "kqk.gtb.cp4");
     return f;
   }
-  fs::path base;
+  // Whether the folder still holds its link to the table (the link itself, not what it names).
+  bool linked(const fs::path& f) const {
+    return fs::is_symlink(f / "kqk.gtb.cp4") && fs::read_symlink(f / "kqk.gtb.cp4") == table;
+  }
+  fs::path base, table;
 };
 
 // The pid of a process that has ended and been reaped.
@@ -56,13 +62,16 @@ TEST(LinkFolder, FoldersOfEndedProcessesAreRemoved) {
   const fs::path reused = s.folder(name_of(self, started - 1));  // our pid, an earlier process's
   const fs::path own = s.folder(name_of(self, started));
   const fs::path parent = s.folder(name_of(::getppid(), process_start_time(::getppid())));
+  // Links to a table removed since: still links, gone with an ended process's folder, kept in ours.
+  for (const fs::path& f : {ended, own}) fs::create_symlink(s.base / "tables" / "kbk.gtb.cp4", f / "kbk.gtb.cp4");
   remove_stale_link_folders(s.base.string());
   EXPECT_FALSE(fs::exists(ended));
   EXPECT_FALSE(fs::exists(reused));
-  EXPECT_TRUE(fs::exists(own / "kqk.gtb.cp4"));
-  EXPECT_TRUE(fs::exists(parent / "kqk.gtb.cp4"));
+  EXPECT_TRUE(s.linked(own));
+  EXPECT_TRUE(fs::is_symlink(own / "kbk.gtb.cp4"));
+  EXPECT_TRUE(s.linked(parent));
   // The links go, not what they point to.
-  EXPECT_TRUE(fs::exists("/usr/share/gaviotatb/gtb4/kqk.gtb.cp4"));
+  EXPECT_TRUE(fs::is_regular_file(s.table));
 }
 
 TEST(LinkFolder, WhatIsNotOursStays) {
@@ -88,13 +97,13 @@ TEST(LinkFolder, WhatIsNotOursStays) {
   }
   remove_stale_link_folders(s.base.string());
   EXPECT_TRUE(fs::exists(with_file / "notes.txt"));
-  EXPECT_TRUE(fs::exists(with_file / "kqk.gtb.cp4"));
+  EXPECT_TRUE(s.linked(with_file));
   EXPECT_TRUE(fs::exists(with_folder / "inner"));
   EXPECT_TRUE(fs::is_symlink(s.base / name_of(gone, 1, "link00")));
-  EXPECT_TRUE(fs::exists(target / "kqk.gtb.cp4"));
-  for (const std::string& name : others) EXPECT_TRUE(fs::exists(s.base / name / "kqk.gtb.cp4")) << name;
+  EXPECT_TRUE(s.linked(target));
+  for (const std::string& name : others) EXPECT_TRUE(s.linked(s.base / name)) << name;
   if (!foreign.empty()) {
-    EXPECT_TRUE(fs::exists(foreign / "kqk.gtb.cp4"));
+    EXPECT_TRUE(s.linked(foreign));
   }
 }
 

@@ -57,8 +57,8 @@ struct BitWriter {
 };
 
 // A Huffman block of the stated length whose tree is a chain: leaf i has the code of i ones and a
-// zero, the last leaf only ones. Every value coded is leaf 0's, a single 0 bit.
-Bytes chain_block(uint32_t stated, int leaves, size_t values) {
+// zero, the last leaf only ones. Every value coded is that of the leaf given (below the last).
+Bytes chain_block(uint32_t stated, int leaves, size_t values, int leaf = 0) {
   Bytes b = {0, 0, 0, 0, 0};
   set_word(b, 1, stated);
   BitWriter w;
@@ -69,9 +69,39 @@ Bytes chain_block(uint32_t stated, int leaves, size_t values) {
   }
   w.put(1, 1);
   w.put(unsigned(leaves - 1), 8);
-  for (size_t i = 0; i < values; ++i) w.put(0, 1);
+  for (size_t i = 0; i < values; ++i) {
+    for (int one = 0; one < leaf; ++one) w.put(1, 1);
+    w.put(0, 1);
+  }
   b.insert(b.end(), w.bytes.begin(), w.bytes.end());
   return b;
+}
+
+// The file with its first block replaced, the later offsets moved by the change of length.
+Bytes with_first_block(Bytes file, const Bytes& block) {
+  const uint32_t from = word(file, 40), to = word(file, 44);
+  file.erase(file.begin() + from, file.begin() + to);
+  file.insert(file.begin() + from, block.begin(), block.end());
+  for (int b = 1; b <= blocks_in(file); ++b)
+    set_word(file, 40 + 4 * b, uint32_t(word(file, 40 + 4 * b) + block.size() - (to - from)));
+  return file;
+}
+
+// A Huffman-scheme table of that material whose every block holds one value: sound, and its many
+// blocks are cheap to write.
+Bytes one_value_table(uint32_t code) {
+  const uint64_t side = gaviota_side_entries(code), side_blocks = (side + GAVIOTA_BLOCK - 1) / GAVIOTA_BLOCK;
+  const uint32_t index_end = uint32_t(40 + 4 * (2 * side_blocks + 1));
+  Bytes file(index_end, 0);
+  set_word(file, 32, index_end);
+  for (uint64_t b = 0; b < 2 * side_blocks; ++b) {
+    set_word(file, 40 + 4 * b, uint32_t(file.size()));
+    const bool last = b % side_blocks == side_blocks - 1;
+    const Bytes block = chain_block(uint32_t(last ? side - (side_blocks - 1) * GAVIOTA_BLOCK : GAVIOTA_BLOCK), 1, 0);
+    file.insert(file.end(), block.begin(), block.end());
+  }
+  set_word(file, 40 + 8 * side_blocks, uint32_t(file.size()));
+  return file;
 }
 
 }  // namespace
@@ -179,7 +209,7 @@ TEST(GaviotaCheck, DamagedLayoutsAreRefused) {
 TEST(GaviotaCheck, HuffmanBlocksDecodeOnlyWithinTheirBounds) {
   require_test_data(debian_file("kqk", 1).c_str());
   const Bytes block = block_of(read_file(debian_file("kqk", 1)), 0);
-  Bytes out(70000);
+  Bytes out(GAVIOTA_BLOCK);
   struct Case {
     const char* what;
     Bytes block;
@@ -202,12 +232,19 @@ TEST(GaviotaCheck, HuffmanBlocksDecodeOnlyWithinTheirBounds) {
       {"256 leaves", chain_block(1000, 256, 1000), 1000, true},
       {"257 leaves", chain_block(1000, 257, 1000), 1000, false},
       {"codes end before the last value", chain_block(1000, 2, 990), 1000, false},
-      {"states more than the library's buffer", chain_block(65537, 2, 65537), 65537, false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(huffman_block_decodes(c.block.data(), c.block.size(), std::min<size_t>(c.expected, GAVIOTA_BLOCK), out.data()),
-              c.decodes)
-        << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(huffman_block_decodes(c.block.data(), c.block.size(), c.expected, out.data()), c.decodes) << c.what;
+
+  // A block of sound codes for its 16384 values, but of more bytes than the library's 64 KiB read
+  // buffer holds (32 bits a value), is refused; at 31 bits a value it fits the buffer and passes.
+  TempFolder t;
+  const Bytes kqk = read_file(debian_file("kqk", 1));
+  for (const int leaf : {30, 31}) {
+    const Bytes first = chain_block(GAVIOTA_BLOCK, 256, GAVIOTA_BLOCK, leaf);
+    ASSERT_EQ(first.size() > 65536, leaf == 31);
+    write_file(t.dir / "kqk.gtb.cp1", with_first_block(kqk, first));
+    EXPECT_EQ(blocks_check(t.dir / "kqk.gtb.cp1"), leaf == 30) << first.size() << " bytes";
   }
 
   // The two files that crashed the library: one has a spoilt offset, the other spoilt blocks.
@@ -248,30 +285,38 @@ TEST(GaviotaCheck, LaterFolderServesInPlaceOfARefusedCopy) {
                                                      "info string Nalimov EGTB not available\n");
 }
 
-// A pass stopped half-way leaves what it had not passed unprobed, and a damaged copy is never
-// let through, however far the pass got.
+// A pass stopped half-way leaves what it had not passed unprobed, even the tables it would have
+// passed, and a damaged copy is never let through, however far the pass got.
 TEST(GaviotaCheck, StoppedChecksLeaveTablesUnprobed) {
   require_test_data("tests/data/gaviota-damaged/krk.gtb.cp1");
-  TempFolder t;
-  fs::copy_file("tests/data/gaviota-damaged/krk.gtb.cp1", t.dir / "krk.gtb.cp1");
-  fs::copy_file(debian_file("kqk", 1), t.dir / "kqk.gtb.cp1");
-  uint32_t krk, kqk;
+  // The pass starts with a sound table of the most blocks a material has (49,152, some 20 ms to
+  // decode): a stop just after the start lands inside it.
+  TempFolder first, t;
+  uint32_t large, krk, kqk;
   int men, scheme;
+  ASSERT_TRUE(parse_gaviota_name("kqpkr.gtb.cp1", large, men, scheme));
   ASSERT_TRUE(parse_gaviota_name("krk.gtb.cp1", krk, men, scheme));
   ASSERT_TRUE(parse_gaviota_name("kqk.gtb.cp1", kqk, men, scheme));
+  write_file(first.dir / "kqpkr.gtb.cp1", one_value_table(large));
+  fs::copy_file("tests/data/gaviota-damaged/krk.gtb.cp1", t.dir / "krk.gtb.cp1");
+  fs::copy_file(debian_file("kqk", 1), t.dir / "kqk.gtb.cp1");
   static int reopened;
   reopened = 0;
   GaviotaSelection s;
-  select_gaviota_tables(t.dir.c_str(), s);
-  ASSERT_EQ(s.unchecked.size(), 2u);
-  testing::internal::CaptureStdout();
+  select_gaviota_tables((first.dir.string() + ";" + t.dir.string()).c_str(), s);
+  ASSERT_EQ(s.unchecked.size(), 3u);
+  ASSERT_EQ(s.unchecked[0].code, large);
   start_block_checks(s, [] { ++reopened; }, 0);
   stop_block_checks();
+  EXPECT_FALSE(blocks_checked(large));
+  EXPECT_FALSE(blocks_checked(kqk));
   EXPECT_FALSE(blocks_checked(krk));
+  testing::internal::CaptureStdout();
   start_block_checks(s, [] { ++reopened; }, 60000);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("krk.gtb.cp1 is damaged\n"), std::string::npos);
-  EXPECT_FALSE(blocks_checked(krk));
+  EXPECT_TRUE(blocks_checked(large));
   EXPECT_TRUE(blocks_checked(kqk));
+  EXPECT_FALSE(blocks_checked(krk));
   stop_block_checks();
   EXPECT_EQ(reopened, 0);
   remove_gaviota_links(s);
