@@ -99,7 +99,7 @@ TEST(TablebaseScores, SyzygyPathMessages) {
   EXPECT_EQ(syzygy_wdl_fn, nullptr);
   EXPECT_EQ(printed_by(syzygy_path_changed, TEST_TABLES), "info string Syzygy 5 men EGTB available - 37 tablebases found\n");
   EXPECT_EQ(syzygy_wdl_fn, &syzygy_wdl_score);
-  EXPECT_EQ(syzygy_dtz_fn, &syzygy_dtz_score);
+  EXPECT_EQ(syzygy_dtz_fn, &syzygy_dtz_value);
   EXPECT_EQ(syzygy_root_men, 5);
   EXPECT_EQ(syzygy_search_men, 5);
 
