@@ -225,6 +225,7 @@ void think(MainWorker* main_ptr) {
     init_time_budget(time_budget, search_limits, pos.side_to_move, pos.plies_played, pool.count > 1);
   }
   main.calls_since_check = 0;
+  main.shown_move = NO_MOVE;
   arm_move_deadline(main, search_limits);
   last_info_time = 0;
   set_search_parameters(pos);
@@ -275,12 +276,14 @@ void think(MainWorker* main_ptr) {
   main.last_score = line.score;
   main.last_depth = line.depth;
   // The final lines go out in one write with "bestmove": a reader woken by the first of two writes
-  // may take the processor before the second is made, and a fixed-time move arrives late.
+  // may take the processor before the second is made, and a fixed-time move arrives late. They are
+  // printed again when the move played is not the one the last lines began with, as after a stop
+  // in the first line of a MultiPV iteration that re-sorted the lines.
   std::string text;
   if (chosen != &main) {
     line.depth = main.root.lines[0].depth;
     text = format_pv_lines(*chosen->position, -SCORE_NONE, SCORE_NONE, 999);
-  } else if (elapsed_ms(time_budget) <= QUICK_SEARCH_MS) {
+  } else if (elapsed_ms(time_budget) <= QUICK_SEARCH_MS || main.shown_move != line.pv[0]) {
     text = format_pv_lines(pos, -SCORE_NONE, SCORE_NONE, 999);
   }
   if (!text.empty()) text += '\n';

@@ -31,6 +31,12 @@ void check_time_and_report() {
     stop_on_limit();
 }
 
+// Lines not searched in this search are left out, and so are lines that failed low: without a
+// score of their own they would read as mates.
+static bool line_shown(const RootLine& line, Score v) {
+  return line.depth / worker_pool.iteration_step != 0 && v > -SCORE_NONE;
+}
+
 std::string format_pv_lines(const Position& pos, Score alpha, Score beta, int line_in_search) {
   const RootLineList& root = pos.worker->root;
   const int64_t t = elapsed_ms(time_budget) + 1;
@@ -49,11 +55,9 @@ std::string format_pv_lines(const Position& pos, Score alpha, Score beta, int li
   std::string text;
   for (int l = 0; l < count; ++l) {
     const RootLine& line = root.lines[l];
-    if (line.depth / worker_pool.iteration_step == 0) continue;
-    const int d = displayed_depth(worker_pool, line.depth / worker_pool.iteration_step);
     Score v = l > line_in_search ? line.prior_score : line.score;
-    // A line that failed low has no score of its own; it would read as a mate.
-    if (v <= -SCORE_NONE) continue;
+    if (!line_shown(line, v)) continue;
+    const int d = displayed_depth(worker_pool, line.depth / worker_pool.iteration_step);
     // Under a tablebase root the search's ordinary scores stand for the table's verdict.
     bool bounds = l == line_in_search;
     if (tb_root_hit && v >= -27999 && v <= 27999) {
@@ -84,7 +88,12 @@ std::string format_pv_lines(const Position& pos, Score alpha, Score beta, int li
 
 void print_pv_lines(const Position& pos, Score alpha, Score beta, int line_in_search) {
   const std::string text = format_pv_lines(pos, alpha, beta, line_in_search);
-  if (!text.empty()) uci_print_line(text);
+  if (text.empty()) return;
+  uci_print_line(text);
+  if (pos.worker == worker_pool.workers[0]) {
+    const RootLine& first = pos.worker->root.lines[0];
+    static_cast<MainWorker*>(pos.worker)->shown_move = line_shown(first, first.score) ? first.pv[0] : NO_MOVE;
+  }
 }
 
 static bool is_legal_here(const Position& pos, Move m) {

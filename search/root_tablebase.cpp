@@ -10,7 +10,25 @@ namespace {
 // Beyond this a table score is a won or lost position.
 constexpr Score DECIDED = 28000;
 
-Score probe(TablebaseProbe fn, Position& pos) { return fn(pos, -MATE_SCORE, MATE_SCORE); }
+// What a value's plies count, when it counts any: only values of one kind compare along a line.
+enum class Distance : uint8_t { NONE, TO_ZEROING, TO_MATE };
+
+struct TableValue {
+  Score score = SCORE_NONE;
+  Distance distance = Distance::NONE;
+};
+
+TableValue distance_tables_value(Position& pos) {
+  const Score s = nalimov_probe_fn(pos, -MATE_SCORE, MATE_SCORE);
+  return {s, s != SCORE_NONE && s != 0 ? Distance::TO_MATE : Distance::NONE};
+}
+
+TableValue syzygy_dtz(Position& pos) {
+  const TablebaseValue v = syzygy_dtz_fn(pos);
+  return {v.score, v.distance ? Distance::TO_ZEROING : Distance::NONE};
+}
+
+TableValue syzygy_wdl(Position& pos) { return {syzygy_wdl_fn(pos, -MATE_SCORE, MATE_SCORE), Distance::NONE}; }
 
 bool syzygy_covers(const Position& pos) { return popcount(pos.occupied()) <= syzygy_root_men; }
 
@@ -24,39 +42,62 @@ bool breaks_fifty_move_rule(const Position& pos, Score s) {
 
 // The root's value. The distance tables answer within their piece count and Syzygy above it;
 // Syzygy also answers in their place where they have no value or their mate breaks the fifty-move
-// rule. distance tells which kind answered: its scores (mate distances or distances to a zeroing
-// move) are not compared with the other kind's, so the same kind judges the moves.
-Score probe_root(Position& pos, bool& distance) {
-  distance = popcount(pos.occupied()) <= nalimov_max_men;
-  if (!distance) return probe(syzygy_dtz_fn, pos);
-  const Score s = probe(nalimov_probe_fn, pos);
-  if ((s != SCORE_NONE && !breaks_fifty_move_rule(pos, s)) || !syzygy_covers(pos)) return s;
-  const Score z = probe(syzygy_dtz_fn, pos);
-  if (z == SCORE_NONE) return s;
-  distance = false;
+// rule. distance_tables tells which kind answered: its scores (mate distances or distances to a
+// zeroing move) are not compared with the other kind's, so the same kind judges the moves.
+TableValue probe_root(Position& pos, bool& distance_tables) {
+  distance_tables = popcount(pos.occupied()) <= nalimov_max_men;
+  if (!distance_tables) return syzygy_dtz(pos);
+  const TableValue v = distance_tables_value(pos);
+  if ((v.score != SCORE_NONE && !breaks_fifty_move_rule(pos, v.score)) || !syzygy_covers(pos)) return v;
+  const TableValue z = syzygy_dtz(pos);
+  if (z.score == SCORE_NONE) return v;
+  distance_tables = false;
   return z;
 }
 
 // A root move's value, from the opponent's view. The distance tables ask Syzygy for a position
 // they cannot value. Decided roots ask Syzygy's win/draw/loss after a move that reset the
 // fifty-move count.
-Score probe_child(Position& pos, bool distance, bool decided) {
-  if (distance) {
-    const Score v = probe(nalimov_probe_fn, pos);
-    if (v != SCORE_NONE || !syzygy_covers(pos)) return v;
+TableValue probe_child(Position& pos, bool distance_tables, bool decided) {
+  if (distance_tables) {
+    const TableValue v = distance_tables_value(pos);
+    if (v.score != SCORE_NONE || !syzygy_covers(pos)) return v;
   }
-  if (decided && pos.state->halfmove_clock == 0) return probe(syzygy_wdl_fn, pos);
-  return probe(syzygy_dtz_fn, pos);
+  if (decided && pos.state->halfmove_clock == 0) return syzygy_wdl(pos);
+  return syzygy_dtz(pos);
+}
+
+// Under "searchmoves" that leave moves out, the root is worth what the allowed moves are: the best
+// of their values, from the mover's view, with that move's kind of distance; no value when one of
+// them has none. A draw by rule is worth a draw.
+TableValue allowed_moves_value(const RootLineList& root, Position& pos, bool distance_tables) {
+  TableValue best;
+  for (int i = 0; i < root.count; ++i) {
+    const Move m = root.lines[i].pv[0];
+    pos.make_move(m);
+    TableValue v{0, Distance::NONE};
+    if (!pos.state->is_draw) v = probe_child(pos, distance_tables, true);
+    pos.unmake_move(m);
+    if (v.score == SCORE_NONE) return {};
+    v.score = -v.score;
+    if (best.score == SCORE_NONE || v.score > best.score) best = v;
+  }
+  return best;
+}
+
+bool leaves_moves_out(const RootLineList& root, const Position& pos) {
+  ScoredMove list[MAX_MOVES];
+  return root.count < int(pos.generate_legal(list) - list);
 }
 
 // A drawn root keeps the moves that do not lose; all of them when every move seems to lose.
-void keep_drawing_moves(RootLineList& root, Position& pos, bool distance) {
+void keep_drawing_moves(RootLineList& root, Position& pos, bool distance_tables) {
   int kept = 0;
   bool keep[MAX_MOVES];
   for (int i = 0; i < root.count; ++i) {
     const Move m = root.lines[i].pv[0];
     pos.make_move(m);
-    const Score v = pos.state->is_draw ? SCORE_NONE : probe_child(pos, distance, false);
+    const Score v = pos.state->is_draw ? SCORE_NONE : probe_child(pos, distance_tables, false).score;
     pos.unmake_move(m);
     keep[i] = v == SCORE_NONE || v <= DECIDED;
     kept += keep[i];
@@ -69,31 +110,65 @@ void keep_drawing_moves(RootLineList& root, Position& pos, bool distance) {
   tb_probe_limit = 0;
 }
 
-// The move that holds a won or lost root best: the quickest win, or the longest defence, the first
-// on ties; -1 when the tables do not vouch for one. A move is chosen in a won root only when its
-// child keeps the win; a child in no table present may be the one that does. A lost root is
-// decided only when the distance tables value every child: another kind's distance to a zeroing
-// move does not rank against their mate distances. A draw by rule spoils a win but saves a loss.
-int best_move(RootLineList& root, Position& pos, bool distance, Score& best_score) {
-  const bool lost = tb_root_score < 0;
+// Syzygy counts a mated position one ply from its zeroing move, as if the game went on.
+bool is_mate(const Position& pos) {
+  ScoredMove list[MAX_MOVES];
+  return pos.state->checkers && pos.generate_legal(list) == list;
+}
+
+// The move that brings a won root's win closer by the tables' own count, the quickest such (the
+// first on ties); -1 when none does. A mate, or a capture or pawn move into a won position, cannot
+// be undone. Any other move must reach a position whose distance the tables counted, of the root's
+// own kind and shorter than the root's, so that the next won root is closer still. A bare win (a
+// table behind the position missing) or a slower distance would let the engine shuffle for ever; a
+// draw by rule spoils the win.
+int winning_move(const RootLineList& root, Position& pos, bool distance_tables, TableValue root_value,
+                 Score& best_score) {
+  // Syzygy keeps many distances halved, and a root's may then read one ply short of its best
+  // move's: that ply is allowed, which at worst holds the distance for one move. Mate distances are
+  // exact, and a mate falls on the winner's own move, so the same allowance changes nothing there.
+  const Score slack = root_value.distance == Distance::TO_ZEROING ? 1 : 0;
   int best = -1;
   for (int i = 0; i < root.count; ++i) {
     const Move m = root.lines[i].pv[0];
     pos.make_move(m);
-    Score v = SCORE_NONE;
-    if (pos.state->is_draw)
-      v = lost ? 0 : SCORE_NONE;
-    else
-      v = lost ? probe(nalimov_probe_fn, pos) : probe_child(pos, distance, true);
+    const bool zeroing = pos.state->halfmove_clock == 0 || is_mate(pos);
+    TableValue v;
+    if (!pos.state->is_draw) v = probe_child(pos, distance_tables, true);
     pos.unmake_move(m);
-    if (lost && v == SCORE_NONE) return -1;
-    if (v == SCORE_NONE || (!lost && -v <= DECIDED)) continue;
+    if (v.score == SCORE_NONE || -v.score <= DECIDED) continue;
+    const bool closer = zeroing || (v.distance != Distance::NONE && v.distance == root_value.distance &&
+                                    -v.score >= root_value.score - slack);
+    if (closer && (best < 0 || -v.score > best_score)) {
+      best = i;
+      best_score = -v.score;
+    }
+  }
+  return best;
+}
+
+// The longest defence of a lost root, the first on ties; -1 unless the distance tables value
+// every move: another kind's distance to a zeroing move does not rank against their mate
+// distances. A draw by rule saves the loss.
+int longest_defence(const RootLineList& root, Position& pos, Score& best_score) {
+  int best = -1;
+  for (int i = 0; i < root.count; ++i) {
+    const Move m = root.lines[i].pv[0];
+    pos.make_move(m);
+    const Score v = pos.state->is_draw ? 0 : nalimov_probe_fn(pos, -MATE_SCORE, MATE_SCORE);
+    pos.unmake_move(m);
+    if (v == SCORE_NONE) return -1;
     if (best < 0 || -v > best_score) {
       best = i;
       best_score = -v;
     }
   }
   return best;
+}
+
+void keep_one_line(RootLineList& root, int index) {
+  root.lines[0] = root.lines[index];
+  root.count = 1;
 }
 
 }  // namespace
@@ -104,26 +179,42 @@ bool root_tablebase_filter(MainWorker& main, Position& pos) {
   PlyState* stack_end = pos.data->stack + STACK_RECORDS;
   for (int i = 0; i <= 128 && pos.state + i < stack_end; ++i) pos.state[i].ply = i + 1;
 
-  bool distance;
-  tb_root_score = probe_root(pos, distance);
+  bool distance_tables;
+  TableValue root_value = probe_root(pos, distance_tables);
+  tb_root_hit = root_value.score != SCORE_NONE;
+  if (!tb_root_hit) return false;
+  // The root's value speaks of best play; moves left out may be the ones it needs.
+  if (leaves_moves_out(root, pos)) root_value = allowed_moves_value(root, pos, distance_tables);
+  tb_root_score = root_value.score;
   tb_root_hit = tb_root_score != SCORE_NONE;
   if (!tb_root_hit) return false;
 
   if (tb_root_score >= -DECIDED && tb_root_score <= DECIDED) {
-    keep_drawing_moves(root, pos, distance);
+    keep_drawing_moves(root, pos, distance_tables);
+  } else if (tb_root_score > DECIDED) {
+    Score best_score = 0;
+    const int best = winning_move(root, pos, distance_tables, root_value, best_score);
+    if (best < 0) {
+      // Left to the search, with its own probes: the table's value stands for no line it may play,
+      // so its scores are shown as they are.
+      tb_root_hit = 0;
+      return false;
+    }
+    keep_one_line(root, best);
+    tb_probe_limit = 0;
+    // The distance tables show the value of the move played: a move that only Syzygy values may
+    // stand in the way of the table's line.
+    if (distance_tables) tb_root_score = best_score;
   } else {
     // Losing roots are settled on the distance tables alone: Syzygy's distance to a zeroing move
     // says nothing of the longest defence, so the search plays those.
     Score best_score = 0;
-    const int best = tb_root_score > DECIDED || distance ? best_move(root, pos, distance, best_score) : -1;
+    const int best = distance_tables ? longest_defence(root, pos, best_score) : -1;
     if (best >= 0) {
-      root.lines[0] = root.lines[best];
-      root.count = 1;
-      // The value of the move played: the root's own, unless a draw by rule, a move left out by
-      // "searchmoves" or a move that only Syzygy can value stands in the way of the table's line.
-      if (distance) tb_root_score = best_score;
+      keep_one_line(root, best);
+      tb_root_score = best_score;
     }
-    if (best >= 0 || tb_root_score < -DECIDED) tb_probe_limit = 0;
+    tb_probe_limit = 0;
   }
   if (root.count != 1) return false;
 

@@ -220,9 +220,7 @@ Score search_pv(Position& pos, Score alpha, Score beta, Depth d) {
         if (const uint32_t* child = (st + 1)->pv)
           for (int i = 0; child[i] && line->pv_length < MAX_PV; ++i) line->pv[line->pv_length++] = child[i];
         if (k > 1 && is_main) static_cast<MainWorker*>(worker_pool.workers[0])->root_move_changes += ROOT_MOVE_CHANGE_WEIGHT;
-        if (is_main && elapsed_ms(time_budget) > ROOT_REPORT_AFTER_MS) {
-          uci_print_line(format_pv_lines(pos, alpha, beta, w->line_index));
-        }
+        if (is_main && elapsed_ms(time_budget) > ROOT_REPORT_AFTER_MS) print_pv_lines(pos, alpha, beta, w->line_index);
       } else {
         line->score = -SCORE_NONE;
         best = std::max(best, v);

@@ -1,7 +1,7 @@
 #include "search/tablebase_hooks.h"
 
 TablebaseProbe syzygy_wdl_fn = nullptr;
-TablebaseProbe syzygy_dtz_fn = nullptr;
+TablebaseDistanceProbe syzygy_dtz_fn = nullptr;
 TablebaseProbe nalimov_probe_fn = nullptr;
 int32_t nalimov_max_men = 0;
 int32_t syzygy_root_men = 0;

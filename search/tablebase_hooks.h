@@ -8,8 +8,17 @@
 
 using TablebaseProbe = Score (*)(Position& pos, int alpha, int beta);
 
+// A table's value, and whether it counts plies (to mate, or to the next capture or pawn move) that
+// the tables themselves read: such values can be compared along a line, a bare win, draw or loss
+// (the answer when a table behind the position is missing) cannot.
+struct TablebaseValue {
+  Score score;
+  bool distance;
+};
+using TablebaseDistanceProbe = TablebaseValue (*)(Position& pos);
+
 extern TablebaseProbe syzygy_wdl_fn;
-extern TablebaseProbe syzygy_dtz_fn;
+extern TablebaseDistanceProbe syzygy_dtz_fn;
 extern TablebaseProbe nalimov_probe_fn;
 extern int32_t nalimov_max_men;
 extern int32_t syzygy_root_men;

@@ -79,6 +79,9 @@ struct MainWorker : SearchWorker {
   int32_t next_clock_read = CLOCK_CHECK_CALLS;
   Depth last_depth = 7992;
   bool easy_move_allowed = false;
+  // The first move of the lines printed last in this search, which a GUI takes for the engine's
+  // choice; NO_MOVE before any.
+  Move shown_move = NO_MOVE;
 
   void destroy_worker() override;
   void delete_worker() override;

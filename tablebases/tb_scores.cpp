@@ -19,20 +19,20 @@ Score syzygy_wdl_score(Position& pos, int, int) {
   return w > r ? TB_WIN_SCORE : w < -r ? -TB_WIN_SCORE : 0;
 }
 
-Score syzygy_dtz_score(Position& pos, int alpha, int beta) {
+TablebaseValue syzygy_dtz_value(Position& pos) {
   int success;
   const int d = syzygy_probe_dtz(pos, success);
-  if (!success) return syzygy_wdl_score(pos, alpha, beta);
+  if (!success) return {syzygy_wdl_score(pos, -MATE_SCORE, MATE_SCORE), false};
   count_tb_hit(pos);
   const int h = pos.state->halfmove_clock;
-  if (d > 0) {
-    if (tb_fifty_move_rule && d + h >= 100) return 0;
-    return std::max(30000 - (d + h), TB_WIN_MIN);
-  }
-  if (d == 0) return 0;
-  if (tb_fifty_move_rule && h - d >= 100) return 0;
-  return -std::max(30000 - (h - d), TB_WIN_MIN);
+  if (d == 0) return {0, false};
+  const int plies = d > 0 ? d + h : h - d;
+  if (tb_fifty_move_rule && plies >= 100) return {0, false};
+  const Score s = std::max(30000 - plies, TB_WIN_MIN);
+  return {d > 0 ? s : Score(-s), s > TB_WIN_MIN};
 }
+
+Score syzygy_dtz_score(Position& pos, int, int) { return syzygy_dtz_value(pos).score; }
 
 void init_syzygy_path_memory() { syzygy_path_memory.clear(); }
 
@@ -60,7 +60,7 @@ void syzygy_path_changed(const std::string& text) {
     return;
   }
   syzygy_enabled = true;
-  syzygy_dtz_fn = syzygy_dtz_score;
+  syzygy_dtz_fn = syzygy_dtz_value;
   syzygy_wdl_fn = syzygy_wdl_score;
   uci_print_line("info string Syzygy " + std::to_string(m) + " men EGTB available - " +
                  std::to_string(syzygy_table_count()) + " tablebases found");

@@ -92,11 +92,11 @@ class EngineError(Exception):
 
 
 class Engine:
-    def __init__(self, name="engine", args=(), join_stderr=False):
+    def __init__(self, name="engine", args=(), join_stderr=False, program=None):
         """With join_stderr, standard error shares the pipe of standard output and its lines are read
-        with the others."""
+        with the others. program: another engine than ENGINE (any UCI engine)."""
         self.name = name
-        self.proc = subprocess.Popen([ENGINE, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([program or ENGINE, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT if join_stderr else subprocess.PIPE, text=True,
                                      bufsize=1)
         self.lines = queue.Queue()

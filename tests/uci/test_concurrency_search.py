@@ -164,6 +164,20 @@ class SearchCommands(unittest.TestCase):
         last = [l for l in infos if l.startswith("info multipv")][-3:]
         self.assertEqual(len({pv_of(l)[0] for l in last}), 3)
 
+    def test_multipv_search_stopped_in_its_first_line_shows_the_move_played(self):
+        # A node limit that falls inside the first line of an iteration may re-sort the lines: the
+        # last lines before "bestmove" must begin with the move played, which a GUI shows.
+        self.engine.send("setoption name Hash value 16")
+        cases = [("3rk3/2p4p/4p3/8/Pp1n2RP/8/1P1N4/2K5 b - - 4 33", 2, 1000000),
+                 ("r1bq1rk1/2p1bppp/p1np1n2/1p2p3/4P3/1BP2N1P/PP1P1PP1/RNBQR1K1 b - - 0 9", 3, 400000),
+                 ("r2q1rk1/pp2bppp/2n1bn2/3p4/3N4/2N1B3/PP2BPPP/R2Q1RK1 w - - 4 11", 2, 700000)]
+        for fen, lines, nodes in cases:
+            with self.subTest(fen=fen):
+                self.engine.send("setoption name MultiPV value %d" % lines)
+                _, move, _, infos = self.search("position fen " + fen, "go nodes %d" % nodes)
+                first = [l for l in infos if l.startswith("info multipv 1 ")]
+                self.assertEqual(pv_of(first[-1])[0], move, first[-1])
+
     def test_commands_refused_and_accepted_while_searching(self):
         self.engine.send("position startpos")
         self.engine.send("go infinite")

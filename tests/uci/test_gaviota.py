@@ -107,13 +107,29 @@ class GaviotaTables(unittest.TestCase):
 
     @unittest.skipUnless(BUILT, "this build has no Gaviota library")
     def test_won_root_without_the_wins_table_is_searched(self):
-        # Only kpk: queening leads to kqk, which is not there, and the valued moves only draw.
+        # Only kpk: queening leads to kqk, which is not there, and the valued moves only draw. The
+        # table's mate is no line the search may rely on: it shows its own score, as without tables.
+        score = lambda line: line.split(" score ")[1].split(" time ")[0]
         with tempfile.TemporaryDirectory() as tmp:
             os.symlink(os.path.join(GAVIOTA, "kpk.gtb.cp4"), os.path.join(tmp, "kpk.gtb.cp4"))
             for position in ("fen 8/2k1P3/8/8/8/8/8/K7 w - - 0 1", "fen k7/8/8/8/8/8/2K1p3/8 b - - 0 1"):
                 line, best = final_search([("NalimovPath", tmp)], position, "go depth 12")
+                alone, _ = final_search([], position, "go depth 12")
                 self.assertIn(best, ("e7e8q", "e7e8r", "e2e1q", "e2e1r"), position)
-                self.assertIn(" score mate ", line)
+                self.assertEqual(score(line), score(alone), position)
+
+    @unittest.skipUnless(BUILT, "this build has no Gaviota library")
+    def test_a_table_mate_the_moves_cannot_reach_is_not_shown(self):
+        # Moves left out by "searchmoves", the fifty-move rule (every king move draws by it, and
+        # both pawn moves are table draws) and a repetition (the only win returns to a position of
+        # the game, a draw in play) rule the table's mate out: the draw is shown.
+        cases = [("fen 8/2k1P3/8/8/8/8/8/K7 w - - 0 1", "go depth 10 searchmoves a1b1 a1a2"),
+                 ("fen k7/8/8/8/8/8/2P5/K7 w - - 99 80", "go movetime 300"),
+                 ("fen 8/8/8/8/4k1KP/8/8/8 b - - 0 1 moves e4e5 g4h3 e5e4", "go wtime 3000 btime 3000")]
+        for position, go in cases:
+            with self.subTest(position=position):
+                line, _ = final_search([("NalimovPath", GAVIOTA)], position, go)
+                self.assertIn(" score cp 0 ", line)
 
     @unittest.skipUnless(BUILT, "this build has no Gaviota library")
     def test_syzygy_decides_where_the_distance_tables_cannot(self):

@@ -96,6 +96,25 @@ class RootMoves(unittest.TestCase):
         _, best, _, _ = self.engine.wait_bestmove(10)
         self.assertEqual(best, "e5f6")
 
+    def test_searchmoves_show_the_value_of_the_allowed_moves(self):
+        # fen, go, the score of the last line, settled at once: the table's verdict on the root
+        # speaks of moves that "searchmoves" left out.
+        cases = [
+            # A won pawn that Kd7 takes after the only king move allowed.
+            ("8/2k1P3/8/8/8/8/8/K7 w - - 0 1", "depth 12 searchmoves a1b2", "cp 0", True),
+            # Rxe4+ wins for Black after the one king move allowed.
+            ("8/8/8/8/4R1rk/8/8/5K2 w - - 0 1", "depth 12 searchmoves f1e2", "cp -14999", True),
+            # Both moves allowed draw the won ending: searched, and shown as the draw.
+            ("8/8/8/1k6/4K3/8/2P5/8 w - - 0 1", "depth 12 searchmoves c2c4 e4f4", "cp 0", False),
+        ]
+        for fen, limit, score, at_once in cases:
+            with self.subTest(fen=fen, limit=limit):
+                _, best, _, infos = self.play(fen, limit)
+                line = [l for l in infos if l.startswith("info multipv")][-1]
+                self.assertIn(" score %s " % score, line)
+                self.assertIn(best, limit.split()[3:])
+                self.assertEqual(" depth 1 " in line, at_once, line)
+
     def test_drawn_root_searches_only_the_moves_that_hold(self):
         # The rook on d3 is attacked by the king: every move but guarding or moving it loses it.
         _, best, _, _ = self.play("8/8/8/8/2k5/3r4/8/3RK3 b - - 0 1", "movetime 300")

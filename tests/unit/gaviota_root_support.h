@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "gaviota_support.h"
@@ -14,6 +18,18 @@ struct BothTablesOn {
   explicit BothTablesOn(const std::string& path = GAVIOTA_TABLES) : gaviota(path) {}
   TablesOn syzygy;
   GaviotaOn gaviota;
+};
+
+// A folder holding copies of some of Debian's tables, removed at the end.
+struct PartialTables {
+  explicit PartialTables(std::initializer_list<const char*> names) {
+    namespace fs = std::filesystem;
+    path = fs::temp_directory_path() / ("talvero-partial-gtb-" + std::to_string(::getpid()));
+    fs::create_directories(path);
+    for (const char* name : names) fs::copy_file(fs::path(GAVIOTA_TABLES) / name, path / name);
+  }
+  ~PartialTables() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
 };
 
 // In play (a clock) or in analysis (a fixed depth); the search's output is swallowed.

@@ -2,30 +2,15 @@
 // distance tables settle won and lost roots of their size, with whole mate lines in analysis mode;
 // Syzygy decides where they have no value or their mate breaks the fifty-move rule.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "gaviota_root_support.h"
 #include "uci/options.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A folder holding copies of some of Debian's tables, removed at the end.
-struct PartialTables {
-  explicit PartialTables(std::initializer_list<const char*> names) {
-    path = fs::temp_directory_path() / ("talvero-partial-gtb-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    for (const char* name : names) fs::copy_file(fs::path(GAVIOTA_TABLES) / name, path / name);
-  }
-  ~PartialTables() { fs::remove_all(path); }
-  fs::path path;
-};
 
 struct FiftyMoveRuleOff {
   FiftyMoveRuleOff() { option_assign(*find_option("EGTB Fifty Move Rule"), "false"); }

@@ -58,6 +58,8 @@ TEST(TablebaseScores, DistancesBecomeScoresUnderTheFiftyMoveRule) {
     pos.tb_hits = 0;
     EXPECT_EQ(syzygy_dtz_score(pos, -MATE_SCORE, MATE_SCORE), c.dtz_score) << c.fen;
     EXPECT_EQ(pos.tb_hits, 1u) << c.fen;
+    // Wins and losses carry the distance they were read with; draws, spoilt ones too, carry none.
+    EXPECT_EQ(syzygy_dtz_value(pos).distance, c.dtz_score != 0) << c.fen;
     const int w = wdl_of(pos);
     EXPECT_EQ(syzygy_wdl_score(pos, -MATE_SCORE, MATE_SCORE), w > 0 ? TB_WIN_SCORE : w < 0 ? -TB_WIN_SCORE : 0);
   }
@@ -66,6 +68,7 @@ TEST(TablebaseScores, DistancesBecomeScoresUnderTheFiftyMoveRule) {
   far.state->halfmove_clock = 1990;
   tb_fifty_move_rule = 0;
   EXPECT_EQ(syzygy_dtz_score(far, 0, 0), TB_WIN_MIN);
+  EXPECT_FALSE(syzygy_dtz_value(far).distance);  // cut at the floor, it counts nothing
 
   // No table of that material: no score and no hit.
   Position& pos = b.set("8/8/8/4k3/8/8/8/KQQRB3 w - - 0 1");
@@ -86,6 +89,7 @@ TEST(TablebaseScores, MissingDistanceFileFallsBackToTheWinScore) {
   b.pos.tb_hits = 0;
   EXPECT_EQ(syzygy_dtz_score(b.pos, 0, 0), TB_WIN_SCORE);
   EXPECT_EQ(b.pos.tb_hits, 1u);
+  EXPECT_FALSE(syzygy_dtz_value(b.pos).distance);
   fs::remove_all(dir);
 }
 
@@ -99,7 +103,7 @@ TEST(TablebaseScores, SyzygyPathMessages) {
   EXPECT_EQ(syzygy_wdl_fn, nullptr);
   EXPECT_EQ(printed_by(syzygy_path_changed, TEST_TABLES), "info string Syzygy 5 men EGTB available - 37 tablebases found\n");
   EXPECT_EQ(syzygy_wdl_fn, &syzygy_wdl_score);
-  EXPECT_EQ(syzygy_dtz_fn, &syzygy_dtz_score);
+  EXPECT_EQ(syzygy_dtz_fn, &syzygy_dtz_value);
   EXPECT_EQ(syzygy_root_men, 5);
   EXPECT_EQ(syzygy_search_men, 5);
 

@@ -163,6 +163,43 @@ TEST(UciLog, LogWhoseReaderLeavesIsDroppedWhileALineIsWritten) {
   std::remove(path.c_str());
 }
 
+// A log that fails while the other direction holds half a line: that half never reaches a log
+// opened later, glued to the next line of its direction.
+TEST(UciLog, HalfLinesOfADroppedLogStayOutOfTheNextLog) {
+  const std::string fifo = temp_path("talvero_log_half_fifo"), path = temp_path("talvero_log_half.txt");
+  for (const bool input_half : {true, false}) {
+    SCOPED_TRACE(input_half ? "half an input line" : "half an output line");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    use_fake_console("isready\nfoo\n");
+    set_log_file(fifo);
+    std::string line;
+    if (input_half) {
+      EXPECT_EQ(std::cin.get(), 'i');
+      EXPECT_EQ(std::cin.get(), 's');
+      ::close(reader);
+      uci_print_line("info depth 1");  // fails: the log closes
+      EXPECT_TRUE(std::getline(std::cin, line));
+    } else {
+      std::cout << "info";
+      ::close(reader);
+      EXPECT_TRUE(std::getline(std::cin, line));  // fails: the log closes
+      std::cout << " depth 1" << std::endl;
+    }
+    set_log_file(path);
+    EXPECT_TRUE(std::getline(std::cin, line));
+    EXPECT_EQ(line, "foo");
+    uci_print_line("readyok");
+    set_log_file("");
+    restore_console();
+    EXPECT_EQ(read_file(path), ">> foo\n<< readyok\n");
+    std::remove(path.c_str());
+  }
+  std::remove(fifo.c_str());
+}
+
 TEST(ConcurrencyOutput, LogTeeKeepsLinesWholeWhileInputIsRead) {
   const std::string path = temp_path("talvero_log_threads.txt");
   std::string input;
