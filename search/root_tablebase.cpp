@@ -110,7 +110,8 @@ void keep_drawing_moves(RootLineList& root, Position& pos, bool distance_tables)
   tb_probe_limit = 0;
 }
 
-// Syzygy counts a mated position one ply from its zeroing move, as if the game went on.
+// A mate ends the game, and counts as progress with no distance read (a bare win's root has none,
+// and Syzygy puts a mated position one ply from a zeroing move, as if the game went on).
 bool is_mate(const Position& pos) {
   ScoredMove list[MAX_MOVES];
   return pos.state->checkers && pos.generate_legal(list) == list;
@@ -132,12 +133,12 @@ int winning_move(const RootLineList& root, Position& pos, bool distance_tables, 
   for (int i = 0; i < root.count; ++i) {
     const Move m = root.lines[i].pv[0];
     pos.make_move(m);
-    const bool zeroing = pos.state->halfmove_clock == 0 || is_mate(pos);
+    const bool irreversible = pos.state->halfmove_clock == 0 || is_mate(pos);
     TableValue v;
     if (!pos.state->is_draw) v = probe_child(pos, distance_tables, true);
     pos.unmake_move(m);
     if (v.score == SCORE_NONE || -v.score <= DECIDED) continue;
-    const bool closer = zeroing || (v.distance != Distance::NONE && v.distance == root_value.distance &&
+    const bool closer = irreversible || (v.distance != Distance::NONE && v.distance == root_value.distance &&
                                     -v.score >= root_value.score - slack);
     if (closer && (best < 0 || -v.score > best_score)) {
       best = i;
