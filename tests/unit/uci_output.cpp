@@ -97,6 +97,14 @@ std::string read_file(const std::string& path) {
 
 std::string temp_path(const char* name) { return ::testing::TempDir() + name; }
 
+// A new FIFO at path with a reader that never reads (closing it makes the log's writes fail);
+// the reader's descriptor, or -1.
+int fifo_with_reader(const std::string& path) {
+  std::remove(path.c_str());
+  if (::mkfifo(path.c_str(), 0600) != 0) return -1;
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+}
+
 TEST(UciLog, EachDirectionKeepsItsOwnLinesAndEndOfInputPassesThrough) {
   const std::string path = temp_path("talvero_log_directions.txt");
   use_fake_console("isready\nstop\n");
@@ -138,9 +146,7 @@ TEST(UciLog, UnopenedLogPassesEverythingThrough) {
 TEST(UciLog, LogWhoseReaderLeavesIsDroppedWhileALineIsWritten) {
   // Written under the output lock, the failed line names the log from inside the output tee.
   const std::string fifo = temp_path("talvero_log_fifo"), path = temp_path("talvero_log_after.txt");
-  std::remove(fifo.c_str());
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = fifo_with_reader(fifo);
   ASSERT_GE(reader, 0);
   use_fake_console("isready\n");
   set_log_file(fifo);
@@ -169,9 +175,7 @@ TEST(UciLog, HalfLinesOfADroppedLogStayOutOfTheNextLog) {
   const std::string fifo = temp_path("talvero_log_half_fifo"), path = temp_path("talvero_log_half.txt");
   for (const bool input_half : {true, false}) {
     SCOPED_TRACE(input_half ? "half an input line" : "half an output line");
-    std::remove(fifo.c_str());
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = fifo_with_reader(fifo);
     ASSERT_GE(reader, 0);
     use_fake_console("isready\nfoo\n");
     set_log_file(fifo);
